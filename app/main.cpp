@@ -1,0 +1,29 @@
+// Torvani: flicker-free animation by drawing on a hidden page.
+//
+// Every idle moment the program composes one frame on an 800 x 475 page that is not on screen
+// (two backgrounds scrolling as one endless strip, and up to ten colour-keyed sprites crossing
+// it) and copies the finished page to the window in one block transfer. Checking the box puts
+// the page itself in view instead: the window then erases and repaints it after every frame,
+// which shows the flicker the hidden page avoids. The pictures are read from the current folder:
+// BG1.bmp, BG2.bmp, UnitR.bmp and UnitL.bmp.
+#include "platform/Forms.h"
+#include "ui/Unit2.h"
+
+int main()
+{
+    try {
+        Application->Initialize();
+        Application->SetTitle("Торвани");
+        Application->CreateForm(Form1);
+        Application->Run();
+    } catch (const Exception& e) {
+        Application->ShowException(&e);
+    } catch (...) {
+        try {
+            throw Exception("");
+        } catch (const Exception& e) {
+            Application->ShowException(&e);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,176 @@
+#include "platform/Forms.h"
+
+#include <algorithm>
+
+#include "platform/FormWindow.h"
+
+namespace {
+
+TApplication TheApplication;
+
+class THeapPage : public TPageMemory {
+public:
+    THeapPage(int width, int height)
+        : width_(width), height_(height),
+          pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+    {
+    }
+    TPixels Pixels() override { return {pixels_.data(), width_, height_, width_}; }
+
+private:
+    int width_, height_;
+    std::vector<std::uint32_t> pixels_;
+};
+
+} // namespace
+
+TApplication* Application = &TheApplication;
+
+std::unique_ptr<TPageMemory> AllocateHeapPage(int width, int height)
+{
+    return std::make_unique<THeapPage>(std::max(width, 0), std::max(height, 0));
+}
+
+TControl::TControl(TForm* parent) : TComponent(parent), parent_(parent)
+{
+    if (parent_ != nullptr)
+        parent_->controls_.push_back(this);
+}
+
+TControl::~TControl()
+{
+    if (parent_ != nullptr)
+        std::erase(parent_->controls_, this);
+}
+
+void TControl::SetBounds(int left, int top, int width, int height)
+{
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+}
+
+void TControl::SetVisible(bool value)
+{
+    visible_ = value;
+}
+
+TImage::TImage(TForm* parent) : TControl(parent)
+{
+}
+
+TImage::~TImage() = default;
+
+TCanvas* TImage::Canvas()
+{
+    if (memory_ == nullptr) {
+        memory_ = Parent() != nullptr ? Parent()->AllocatePage(Width(), Height())
+                                      : AllocateHeapPage(Width(), Height());
+        canvas_ = TCanvas(memory_->Pixels());
+        canvas_.FillRect(ClientRect(), clWhite);
+        canvas_.OnChange = [this](const TRect& rect) {
+            if (Visible() && Parent() != nullptr)
+                Parent()->InvalidateRect({rect.Left + Left(), rect.Top + Top(), rect.Right + Left(),
+                                          rect.Bottom + Top()});
+        };
+    }
+    return &canvas_;
+}
+
+void TImage::SetVisible(bool value)
+{
+    if (value == Visible())
+        return;
+    TControl::SetVisible(value);
+    if (Parent() != nullptr)
+        Parent()->InvalidateRect(BoundsRect());
+}
+
+void TCheckBox::Toggle()
+{
+    checked_ = !checked_;
+    if (OnClick)
+        OnClick(this);
+}
+
+TApplicationEvents::TApplicationEvents(TComponent* owner) : TComponent(owner)
+{
+    Application->events_.push_back(this);
+}
+
+TApplicationEvents::~TApplicationEvents()
+{
+    std::erase(Application->events_, this);
+}
+
+TForm::TForm(TComponent* owner) : TComponent(owner)
+{
+}
+
+TForm::~TForm()
+{
+    Hide();
+}
+
+void TForm::Show()
+{
+    if (window_ == nullptr) {
+        window_ = std::make_unique<TFormWindow>(*this);
+        canvas_.SetDevice(window_.get());
+    }
+    window_->Show();
+}
+
+void TForm::Hide()
+{
+    canvas_.SetDevice(nullptr);
+    window_.reset();
+}
+
+void TForm::InvalidateRect(const TRect& rect)
+{
+    if (window_ != nullptr)
+        window_->Invalidate(rect);
+}
+
+std::unique_ptr<TPageMemory> TForm::AllocatePage(int width, int height)
+{
+    return window_ != nullptr ? window_->AllocatePage(width, height) : AllocateHeapPage(width, height);
+}
+
+void TForm::SetDrawingObserver(TWindowDrawingObserver observer)
+{
+    drawingObserver_ = std::move(observer);
+}
+
+TApplication::TApplication() : TComponent(nullptr)
+{
+}
+
+TApplication::~TApplication()
+{
+    ReleaseForms();
+}
+
+void TApplication::Idle(bool& done)
+{
+    // By index: a handler may add or remove components while the walk goes on.
+    for (std::size_t i = 0; i < events_.size(); ++i)
+        if (events_[i]->OnIdle)
+            events_[i]->OnIdle(this, done);
+}
+
+void TApplication::ReleaseForms()
+{
+    while (!forms_.empty()) {
+        std::unique_ptr<TForm> form = std::move(forms_.back());
+        forms_.pop_back();
+        if (mainForm_ == form.get())
+            mainForm_ = nullptr;
+        form->Hide();
+        if (form->OnDestroy)
+            form->OnDestroy(form.get());
+    }
+    terminated_ = false;
+}

@@ -1,0 +1,123 @@
+#include "platform/Graphics.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/Bmp.h"
+
+TBitmap::TBitmap(int width, int height, TColor fill)
+    : width_(width), height_(height),
+      pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), fill)
+{
+}
+
+namespace {
+
+// Clips a w x h block placed at (x, y) on a target of tw x th. Returns false when nothing is left;
+// otherwise (sx, sy) is the first source pixel and (x, y, w, h) the target block.
+bool Clip(int& x, int& y, int& w, int& h, int& sx, int& sy, int tw, int th)
+{
+    sx = 0;
+    sy = 0;
+    if (x < 0) { sx = -x; w += x; x = 0; }
+    if (y < 0) { sy = -y; h += y; y = 0; }
+    w = std::min(w, tw - x);
+    h = std::min(h, th - y);
+    return w > 0 && h > 0;
+}
+
+void CopyRows(std::uint32_t* dst, int dstStride, const std::uint32_t* src, int srcStride, int w, int h)
+{
+    const std::size_t bytes = static_cast<std::size_t>(w) * sizeof(std::uint32_t);
+    for (int row = 0; row < h; ++row)
+        std::memcpy(dst + static_cast<std::ptrdiff_t>(row) * dstStride,
+                    src + static_cast<std::ptrdiff_t>(row) * srcStride, bytes);
+}
+
+// Written as a select rather than a branch so that the compiler can vectorise it.
+void KeyRows(std::uint32_t* dst, int dstStride, const std::uint32_t* src, int srcStride, int w, int h,
+             std::uint32_t key)
+{
+    for (int row = 0; row < h; ++row) {
+        std::uint32_t* d = dst + static_cast<std::ptrdiff_t>(row) * dstStride;
+        const std::uint32_t* s = src + static_cast<std::ptrdiff_t>(row) * srcStride;
+        for (int i = 0; i < w; ++i)
+            d[i] = s[i] == key ? d[i] : s[i];
+    }
+}
+
+} // namespace
+
+void TCanvas::Draw(int x, int y, const TBitmap* graphic)
+{
+    if (graphic == nullptr || graphic->Empty() || target_.Data == nullptr)
+        return;
+    // 64-bit sums: a position near INT_MAX plus a width must not wrap around into the page.
+    if (std::int64_t{x} >= target_.Width || std::int64_t{y} >= target_.Height ||
+        std::int64_t{x} + graphic->Width() <= 0 || std::int64_t{y} + graphic->Height() <= 0)
+        return;
+    int w = graphic->Width(), h = graphic->Height(), sx = 0, sy = 0;
+    if (!Clip(x, y, w, h, sx, sy, target_.Width, target_.Height))
+        return;
+    const std::uint32_t* src = graphic->Row(sy) + sx;
+    if (graphic->Transparent())
+        KeyRows(target_.Row(y) + x, target_.Stride, src, graphic->Width(), w, h, graphic->TransparentColor());
+    else
+        CopyRows(target_.Row(y) + x, target_.Stride, src, graphic->Width(), w, h);
+    Changed({x, y, x + w, y + h});
+}
+
+void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& sourceRect)
+{
+    if (device_ != nullptr) {
+        device_->CopyFrom(dest, source, sourceRect);
+        return;
+    }
+    const TPixels& src = source.Pixels();
+    if (target_.Data == nullptr || src.Data == nullptr)
+        return;
+    // Clip the source rectangle to its canvas, then the moved block to ours.
+    TRect s{std::max(sourceRect.Left, 0), std::max(sourceRect.Top, 0),
+            std::min(sourceRect.Right, src.Width), std::min(sourceRect.Bottom, src.Height)};
+    int x = dest.Left + (s.Left - sourceRect.Left);
+    int y = dest.Top + (s.Top - sourceRect.Top);
+    int w = std::min(s.Width(), dest.Width() - (s.Left - sourceRect.Left));
+    int h = std::min(s.Height(), dest.Height() - (s.Top - sourceRect.Top));
+    int sx = 0, sy = 0;
+    if (w <= 0 || h <= 0 || !Clip(x, y, w, h, sx, sy, target_.Width, target_.Height))
+        return;
+    CopyRows(target_.Row(y) + x, target_.Stride, src.Row(s.Top + sy) + s.Left + sx, src.Stride, w, h);
+    Changed({x, y, x + w, y + h});
+}
+
+void TCanvas::FillRect(const TRect& rect, TColor color)
+{
+    if (target_.Data == nullptr)
+        return;
+    const TRect r{std::max(rect.Left, 0), std::max(rect.Top, 0), std::min(rect.Right, target_.Width),
+                  std::min(rect.Bottom, target_.Height)};
+    if (r.IsEmpty())
+        return;
+    for (int y = r.Top; y < r.Bottom; ++y)
+        std::fill(target_.Row(y) + r.Left, target_.Row(y) + r.Right, color);
+    Changed(r);
+}
+
+void TCanvas::Changed(const TRect& rect)
+{
+    if (OnChange)
+        OnChange(rect);
+}
+
+void TPicture::LoadFromFile(const std::string& fileName)
+{
+    graphic_.reset();
+    graphic_ = std::make_unique<TBitmap>(LoadBmpFile(fileName));
+}
+
+TBitmap* TPicture::Bitmap()
+{
+    if (!graphic_)
+        graphic_ = std::make_unique<TBitmap>();
+    return graphic_.get();
+}

@@ -1,0 +1,45 @@
+// The exception family. Everything the program can fail with is an Exception carrying a
+// user-facing message; EAbort is the one the message loop drops without a box.
+#pragma once
+
+#include <string>
+
+class Exception {
+public:
+    explicit Exception(std::string message) : message_(std::move(message)) {}
+    virtual ~Exception() = default;
+    const std::string& Message() const { return message_; }
+
+private:
+    std::string message_;
+};
+
+class EAbort : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class EFOpenError : public Exception {
+public:
+    explicit EFOpenError(const std::string& fileName) : Exception("Cannot open file " + fileName) {}
+};
+
+class EReadError : public Exception {
+public:
+    EReadError() : Exception("Stream read error") {}
+};
+
+class EInvalidGraphic : public Exception {
+public:
+    EInvalidGraphic() : Exception("Bitmap image is not valid") {}
+};
+
+class EOutOfResources : public Exception {
+public:
+    EOutOfResources() : Exception("Out of system resources") {}
+    using Exception::Exception;
+};
+
+// The text the exception box shows: a full stop is appended unless the message is empty or
+// already ends in a byte at or below '.', so "!", "." and a trailing space are left alone.
+std::string ExceptionBoxText(const std::string& message);
