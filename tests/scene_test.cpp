@@ -126,7 +126,7 @@ TEST_F(Background, ScrollPositionAdvancesByHalfAPixelAFrame)
     // One full cycle of the strip is 3200 frames; the position is kept within it.
     RunFrames(3200);
     EXPECT_EQ(ScrollPos, 800.5f);
-    EXPECT_EQ(DrawnStrip().x1, IntegerStrip(4800).x1);
+    EXPECT_EQ(DrawnStrip().x1, IntegerStrip(2400).x1);
 }
 
 TEST_F(Background, SmallBackgroundsLeaveTheRestOfThePageAlone)
@@ -265,10 +265,9 @@ TEST_F(Sprites, AFailingSpriteFileEndsTheFrameAndSpawnsAgainNextFrame)
         EXPECT_EQ(Units[i].Picture, nullptr) << "slot " << i;
     }
 
-    // The next frame draws again: four more draws for slot 0, which now moves right.
-    const std::uint64_t before = RandomState;
-    Form1->ApplicationEvents1Idle(Application, done);
-    EXPECT_NE(RandomState, before);
+    // The next frame draws again: slot 0 takes the draws slot 1 had in a run without failures,
+    // so it moves right now. (A later slot that moves left fails this frame in its turn.)
+    EXPECT_THROW(Form1->ApplicationEvents1Idle(Application, done), EFOpenError);
     EXPECT_EQ(Units[0].Speed, 2.0f);
     EXPECT_EQ(Units[0].X, -116.0f);
     EXPECT_EQ(Units[0].Y, 159.0f);

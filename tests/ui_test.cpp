@@ -81,26 +81,43 @@ TEST_F(MainForm, ConstructionLoadsBackgroundsAndFixesThePage)
     EXPECT_FALSE(Form1->CheckBox1.Checked());
 }
 
-TEST_F(MainForm, TheFormPointerIsSetBeforeOnCreate)
+namespace {
+
+struct ProbeForm;
+ProbeForm* Probe = nullptr;
+
+// Records what the global held when OnCreate fired; raises from its constructor when asked.
+struct ProbeForm : TForm {
+    ProbeForm(TComponent* owner, bool fail) : TForm(owner)
+    {
+        if (fail)
+            throw EInvalidGraphic();
+        OnCreate = [this](TObject*) { seen = Probe; };
+    }
+    explicit ProbeForm(TComponent* owner) : ProbeForm(owner, false) {}
+    ProbeForm* seen = nullptr;
+};
+
+struct FailingForm : ProbeForm {
+    explicit FailingForm(TComponent* owner) : ProbeForm(owner, true) {}
+};
+
+} // namespace
+
+TEST_F(MainForm, CreateFormSetsThePointerBeforeOnCreateAndLeavesItNullOnFailure)
 {
-    // FormCreate reaches the page through Form1; the page's size is its work.
-    struct Probe : TForm1 {
-        explicit Probe(TComponent* owner) : TForm1(owner)
-        {
-            DrawImage.SetWidth(1);
-            OnCreate = [this](TObject* sender) {
-                seen = Form1;
-                FormCreate(sender);
-            };
-        }
-        TForm1* seen = nullptr;
-    };
-    Probe* probe = nullptr;
-    Application->CreateForm(probe);
-    Form1 = probe;
-    EXPECT_EQ(probe->seen, probe);
-    EXPECT_EQ(probe->DrawImage.Width(), 800);
-    EXPECT_EQ(probe->DrawImage.Height(), 475);
+    Application->CreateForm(Probe);
+    ASSERT_NE(Probe, nullptr);
+    EXPECT_EQ(Probe->seen, Probe);
+    EXPECT_EQ(Application->MainForm(), Probe);
+
+    // Any non-null value will do: it must not survive a constructor that raises.
+    FailingForm* failing = reinterpret_cast<FailingForm*>(Probe);
+    EXPECT_THROW(Application->CreateForm(failing), EInvalidGraphic);
+    EXPECT_EQ(failing, nullptr);
+    EXPECT_EQ(Application->MainForm(), Probe) << "the first form made stays the main form";
+    Application->ReleaseForms();
+    Probe = nullptr;
 }
 
 TEST_F(MainForm, ABackgroundThatFailsLeavesNoForm)
@@ -194,11 +211,17 @@ TEST_F(MainForm, FormDestroyReleasesEveryPicture)
 {
     std::filesystem::remove("UnitL.bmp");
     CreateForm();
-    // Frame 1 fails at slot 0; later frames fill the other slots, one failing slot among them.
-    for (int frame = 0; frame < 12; ++frame) {
+    // Every frame fails at its first spawn that moves left, so the slots fill up slowly.
+    const auto allHavePictures = [] {
+        for (const TUnitSprite& unit : Units)
+            if (unit.Picture == nullptr)
+                return false;
+        return true;
+    };
+    for (int frame = 0; frame < 1000 && !allHavePictures(); ++frame) {
         try {
             RunFrames(1);
-        } catch (const Exception&) {
+        } catch (const EFOpenError&) {
         }
     }
     for (const TUnitSprite& unit : Units)

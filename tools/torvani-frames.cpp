@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <string_view>
@@ -77,6 +78,8 @@ bool Parse(int argc, char** argv, Options& options)
 
 int RunFrames(const Options& options)
 {
+    if (!options.dumps.empty())
+        std::filesystem::create_directories(options.out);
     Application->Initialize();
     Application->SetTitle("Торвани");
     Application->CreateForm(Form1);
@@ -123,6 +126,9 @@ int main(int argc, char** argv)
     } catch (const Exception& e) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s\n", e.Message().c_str());
+        return 1;
+    } catch (const std::filesystem::filesystem_error& e) {
+        std::fprintf(stderr, "Cannot create folder %s\n", options.out.c_str());
         return 1;
     }
 }
