@@ -1,11 +1,354 @@
-// Placeholder until the FLTK window lands: a form cannot be shown yet.
 #include "platform/FormWindow.h"
 
-struct TFormWindow::Impl {};
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
-TFormWindow::TFormWindow(TForm&) { throw EOutOfResources("No display support yet"); }
+#include <FL/Fl.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_RGB_Image.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
+
+#include "platform/AppLoop.h"
+#include "platform/Display.h"
+#include "platform/ShmPage.h"
+
+namespace {
+
+// The form's layout is designed for this text height of its font, at 96 pixels per inch.
+constexpr int DesignTextHeight = 13;
+constexpr double DesignDpi = 96.0;
+
+// Rounds half away from zero, as a designer's scaled coordinate is rounded.
+int MulDiv(int value, int numerator, int denominator)
+{
+    const std::int64_t product = std::int64_t{value} * numerator;
+    const std::int64_t half = denominator / 2;
+    return static_cast<int>(product >= 0 ? (product + half) / denominator : (product - half) / denominator);
+}
+
+// FLTK draws a font at exactly the pixel size asked for, so the window's text comes out at
+// another height only where the desktop asks for another resolution for text: Xft.dpi, which
+// desktops raise for large fonts. The text height follows it, and the layout with it.
+int TextHeight()
+{
+    const char* setting = XGetDefault(fl_display, "Xft", "dpi");
+    const double dpi = setting != nullptr ? std::strtod(setting, nullptr) : DesignDpi;
+    if (!(dpi >= 24.0 && dpi <= 960.0))
+        return DesignTextHeight;
+    return static_cast<int>(std::lround(DesignTextHeight * dpi / DesignDpi));
+}
+
+// The form's font stands in as FLTK's sans face, at the form's pixel height scaled as the text.
+int FontSize(const TForm& form, int textHeight)
+{
+    return MulDiv(std::abs(form.FontHeight()), textHeight, DesignTextHeight);
+}
+
+Fl_Color ToFlColor(TColor color)
+{
+    return fl_rgb_color(static_cast<uchar>(color >> 16), static_cast<uchar>(color >> 8),
+                        static_cast<uchar>(color));
+}
+
+TRect Intersect(const TRect& a, const TRect& b)
+{
+    return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+            std::min(a.Bottom, b.Bottom)};
+}
+
+// Rows of a page for fl_draw_image, which hands us a buffer per row to fill with RGB bytes.
+struct TRowSource {
+    const TPixels* Pixels;
+    int Left, Top;
+};
+
+void ConvertRow(void* data, int x, int y, int width, uchar* out)
+{
+    const TRowSource& source = *static_cast<const TRowSource*>(data);
+    const std::uint32_t* row = source.Pixels->Row(source.Top + y) + source.Left + x;
+    for (int i = 0; i < width; ++i, out += 3) {
+        out[0] = static_cast<uchar>(row[i] >> 16);
+        out[1] = static_cast<uchar>(row[i] >> 8);
+        out[2] = static_cast<uchar>(row[i]);
+    }
+}
+
+void CheckBoxCallback(Fl_Widget* widget, void* data)
+{
+    TCheckBox& box = *static_cast<TCheckBox*>(data);
+    try {
+        box.Toggle();
+    } catch (...) {
+        ReportCurrentException();
+    }
+    static_cast<Fl_Check_Button*>(widget)->value(box.Checked());
+}
+
+int OnSystemEvent(void* event, void*);
+
+} // namespace
+
+// The FLTK window itself. Single-buffered on purpose: every drawing reaches the screen as it is
+// made, which is what lets flicker mode show its flicker.
+struct TFormWindow::Impl : Fl_Window {
+    Impl(TForm& form, int textHeight);
+    ~Impl() override;
+
+    void draw() override;
+    // What a close request does: the main form ends the program, any other form only goes away.
+    void Close();
+    void Notify(TWindowDrawing drawing, const TRect& rect) const;
+    void PaintPages(const TRect& area);
+    // Sends part of a page to the window and waits until the server has read it.
+    void Put(const TPixels& pixels, int left, int top, const TRect& dest);
+    void SetPositionHints();
+    int Scaled(int value) const { return MulDiv(value, textHeight, DesignTextHeight); }
+
+    TForm& form;
+    int textHeight;
+    std::string caption;
+    std::string iconLabel;
+    Fl_Widget* firstFocus = nullptr;
+    // Without shared memory a page travels in many requests; it is gathered here first, so that
+    // the window still changes in one transfer.
+    Fl_Offscreen staging = 0;
+};
+
+TFormWindow::Impl::Impl(TForm& form, int textHeight)
+    : Fl_Window(form.Left(), form.Top(), MulDiv(form.ClientWidth(), textHeight, DesignTextHeight),
+                MulDiv(form.ClientHeight(), textHeight, DesignTextHeight)),
+      form(form), textHeight(textHeight), caption(form.Caption()), iconLabel(Application->Title())
+{
+    static const bool handlerAdded = (Fl::add_system_handler(OnSystemEvent, nullptr), true);
+    (void)handlerAdded;
+
+    color(ToFlColor(form.Color()));
+    label(caption.c_str(), iconLabel.c_str());
+    xclass("Torvani");
+    size_range(w(), h(), w(), h());
+    callback([](Fl_Widget* window, void*) {
+        // Escape also lands here; only a real close request closes.
+        if (Fl::event() == FL_CLOSE)
+            static_cast<Impl*>(window)->Close();
+    });
+
+    const TBitmap& bitmap = form.Icon();
+    if (!bitmap.Empty()) {
+        std::vector<uchar> rgb;
+        rgb.reserve(static_cast<std::size_t>(bitmap.Width()) * bitmap.Height() * 3);
+        for (int y = 0; y < bitmap.Height(); ++y)
+            for (int x = 0; x < bitmap.Width(); ++x) {
+                const std::uint32_t pixel = bitmap.Row(y)[x];
+                rgb.insert(rgb.end(), {static_cast<uchar>(pixel >> 16), static_cast<uchar>(pixel >> 8),
+                                       static_cast<uchar>(pixel)});
+            }
+        const Fl_RGB_Image image(rgb.data(), bitmap.Width(), bitmap.Height(), 3);
+        icon(&image); // FLTK keeps its own copy
+    }
+
+    // Child widgets are created inside the window's group, which owns and deletes them; added in
+    // tab order, so that Tab walks them as designed.
+    std::vector<TCheckBox*> boxes;
+    for (TControl* control : form.Controls())
+        if (auto* box = dynamic_cast<TCheckBox*>(control))
+            boxes.push_back(box);
+    std::stable_sort(boxes.begin(), boxes.end(),
+                     [](const TCheckBox* a, const TCheckBox* b) { return a->TabOrder() < b->TabOrder(); });
+    for (TCheckBox* box : boxes) {
+        auto* button = new Fl_Check_Button(Scaled(box->Left()), Scaled(box->Top()), Scaled(box->Width()),
+                                           Scaled(box->Height()));
+        button->copy_label(box->Caption().c_str());
+        button->labelfont(FL_HELVETICA);
+        button->labelsize(FontSize(form, textHeight));
+        button->value(box->Checked());
+        button->callback(CheckBoxCallback, box);
+        if (!box->Visible())
+            button->hide();
+        else if (firstFocus == nullptr)
+            firstFocus = button;
+    }
+    end();
+}
+
+TFormWindow::Impl::~Impl()
+{
+    if (staging != 0)
+        fl_delete_offscreen(staging);
+}
+
+void TFormWindow::Impl::draw()
+{
+    // A check box that only changed its own face needs no erase.
+    if ((damage() & ~FL_DAMAGE_CHILD) == 0) {
+        draw_children();
+        return;
+    }
+    int x = 0, y = 0, width = 0, height = 0;
+    fl_clip_box(0, 0, w(), h(), x, y, width, height);
+    const TRect area{x, y, x + width, y + height};
+    if (area.IsEmpty())
+        return;
+    Notify(TWindowDrawing::Erase, area);
+    fl_color(ToFlColor(form.Color()));
+    fl_rectf(x, y, width, height);
+    // The erase is a drawing of its own: it reaches the screen before anything covers it.
+    XFlush(fl_display);
+    draw_children();
+    PaintPages(area);
+}
+
+void TFormWindow::Impl::PaintPages(const TRect& area)
+{
+    for (TControl* control : form.Controls()) {
+        auto* image = dynamic_cast<TImage*>(control);
+        if (image == nullptr || !image->Visible() || !image->HasSurface())
+            continue;
+        const TPixels& pixels = image->Canvas()->Pixels();
+        const TRect page{image->Left(), image->Top(), image->Left() + pixels.Width, image->Top() + pixels.Height};
+        const TRect rect = Intersect(Intersect(page, image->BoundsRect()), area);
+        if (rect.IsEmpty())
+            continue;
+        Notify(TWindowDrawing::PagePaint, rect);
+        Put(pixels, rect.Left - image->Left(), rect.Top - image->Top(), rect);
+    }
+}
+
+void TFormWindow::Impl::Put(const TPixels& pixels, int left, int top, const TRect& dest)
+{
+    if (const TShmPage* page = TShmPage::Find(pixels.Data)) {
+        page->Put(fl_xid(this), fl_gc, left, top, dest.Left, dest.Top, dest.Width(), dest.Height());
+    } else {
+        if (staging == 0)
+            staging = fl_create_offscreen(w(), h());
+        TRowSource source{&pixels, left, top};
+        fl_begin_offscreen(staging);
+        fl_draw_image(ConvertRow, &source, dest.Left, dest.Top, dest.Width(), dest.Height(), 3);
+        fl_end_offscreen();
+        fl_copy_offscreen(dest.Left, dest.Top, dest.Width(), dest.Height(), staging, dest.Left, dest.Top);
+    }
+    // The next frame draws on the page again: the server must be done reading it.
+    XSync(fl_display, False);
+}
+
+void TFormWindow::Impl::Notify(TWindowDrawing drawing, const TRect& rect) const
+{
+    if (const TWindowDrawingObserver& observer = form.DrawingObserver())
+        observer(drawing, rect);
+}
+
+void TFormWindow::Impl::Close()
+{
+    if (&form == Application->MainForm())
+        Application->Terminate();
+    else
+        hide();
+}
+
+// FLTK marks the position as the user's; it is the program's choice as well. The layout places
+// the outer corner of the window, hence NorthWest gravity where FLTK asks for Static.
+void TFormWindow::Impl::SetPositionHints()
+{
+    XSizeHints* hints = XAllocSizeHints();
+    if (hints == nullptr)
+        return;
+    hints->flags = USPosition | PPosition | PMinSize | PMaxSize | PWinGravity;
+    hints->x = x();
+    hints->y = y();
+    hints->min_width = hints->max_width = w();
+    hints->min_height = hints->max_height = h();
+    hints->win_gravity = NorthWestGravity;
+    XSetWMNormalHints(fl_display, fl_xid(this), hints);
+    XFree(hints);
+}
+
+namespace {
+
+Atom InternAtom(const char* name)
+{
+    return XInternAtom(fl_display, name, False);
+}
+
+// While a modal box is up FLTK drops every other window's close request. The main window's close
+// must still end the program, so the raw message is looked at before FLTK sees it.
+int OnSystemEvent(void* event, void*)
+{
+    static const Atom protocols = InternAtom("WM_PROTOCOLS");
+    static const Atom deleteWindow = InternAtom("WM_DELETE_WINDOW");
+    const XEvent& e = *static_cast<const XEvent*>(event);
+    Fl_Window* box = Fl::modal();
+    if (box == nullptr || e.type != ClientMessage || e.xclient.message_type != protocols ||
+        e.xclient.format != 32 || static_cast<Atom>(e.xclient.data.l[0]) != deleteWindow)
+        return 0;
+    auto* window = dynamic_cast<TFormWindow::Impl*>(fl_find(e.xclient.window));
+    if (window == nullptr || window == box)
+        return 0;
+    window->Close();
+    if (Application->Terminated())
+        box->hide();
+    return 1;
+}
+
+} // namespace
+
+TFormWindow::TFormWindow(TForm& form)
+{
+    if (!OpenDisplay()) {
+        const std::string name = XDisplayName(nullptr);
+        throw EOutOfResources(name.empty() ? "Cannot open display" : "Cannot open display " + name);
+    }
+    impl_ = std::make_unique<Impl>(form, TextHeight());
+}
+
 TFormWindow::~TFormWindow() = default;
-void TFormWindow::Show() {}
-void TFormWindow::Invalidate(const TRect&) {}
-std::unique_ptr<TPageMemory> TFormWindow::AllocatePage(int width, int height) { return AllocateHeapPage(width, height); }
-void TFormWindow::CopyFrom(const TRect&, const TCanvas&, const TRect&) {}
+
+void TFormWindow::Show()
+{
+    Impl& window = *impl_;
+    if (window.shown()) {
+        window.show();
+        return;
+    }
+    window.show();
+    window.SetPositionHints();
+    if (window.firstFocus != nullptr)
+        window.firstFocus->take_focus();
+}
+
+void TFormWindow::Invalidate(const TRect& rect)
+{
+    if (impl_->shown() && !rect.IsEmpty())
+        impl_->damage(FL_DAMAGE_USER1, rect.Left, rect.Top, rect.Width(), rect.Height());
+}
+
+std::unique_ptr<TPageMemory> TFormWindow::AllocatePage(int width, int height)
+{
+    if (std::unique_ptr<TShmPage> page = TShmPage::Create(fl_display, *fl_visual, width, height))
+        return page;
+    return AllocateHeapPage(width, height);
+}
+
+void TFormWindow::CopyFrom(const TRect& dest, const TCanvas& source, const TRect& sourceRect)
+{
+    Impl& window = *impl_;
+    const TPixels& pixels = source.Pixels();
+    if (!window.shown() || pixels.Data == nullptr)
+        return;
+    // The source rectangle clipped to its pixels, moved to the destination, clipped to it and to
+    // the client area: what is left is the one block to transfer.
+    const TRect from = Intersect(sourceRect, {0, 0, pixels.Width, pixels.Height});
+    const int dx = dest.Left - sourceRect.Left;
+    const int dy = dest.Top - sourceRect.Top;
+    const TRect moved{from.Left + dx, from.Top + dy, from.Right + dx, from.Bottom + dy};
+    const TRect block = Intersect(Intersect(moved, dest), {0, 0, window.w(), window.h()});
+    if (block.IsEmpty())
+        return;
+    window.Notify(TWindowDrawing::BlockCopy, block);
+    window.make_current();
+    window.Put(pixels, block.Left - dx, block.Top - dy, block);
+}

@@ -1,6 +1,7 @@
 #include "platform/Forms.h"
 
 #include <algorithm>
+#include <new>
 
 #include "platform/FormWindow.h"
 
@@ -65,8 +66,12 @@ TImage::~TImage() = default;
 TCanvas* TImage::Canvas()
 {
     if (memory_ == nullptr) {
-        memory_ = Parent() != nullptr ? Parent()->AllocatePage(Width(), Height())
-                                      : AllocateHeapPage(Width(), Height());
+        try {
+            memory_ = Parent() != nullptr ? Parent()->AllocatePage(Width(), Height())
+                                          : AllocateHeapPage(Width(), Height());
+        } catch (const std::bad_alloc&) {
+            throw EOutOfResources();
+        }
         canvas_ = TCanvas(memory_->Pixels());
         canvas_.FillRect(ClientRect(), clWhite);
         canvas_.OnChange = [this](const TRect& rect) {

@@ -58,23 +58,40 @@ void PrintTo(const VariantCase& c, std::ostream* os) { *os << c.name; }
 BmpSpec Indexed(std::uint32_t headerSize, int bitCount, int width, int height, std::vector<std::uint32_t> indices,
                 std::vector<std::uint32_t> palette = Palette16)
 {
-    return {.headerSize = headerSize, .width = width, .height = height,
-            .bitCount = static_cast<std::uint16_t>(bitCount), .palette = std::move(palette),
-            .pixels = std::move(indices)};
+    BmpSpec spec;
+    spec.headerSize = headerSize;
+    spec.width = width;
+    spec.height = height;
+    spec.bitCount = static_cast<std::uint16_t>(bitCount);
+    spec.palette = std::move(palette);
+    spec.pixels = std::move(indices);
+    return spec;
 }
 
 BmpSpec Direct(std::uint32_t headerSize, int bitCount, int width, int height, std::vector<std::uint32_t> words,
                std::uint32_t compression = BmpRgb, std::array<std::uint32_t, 4> masks = {})
 {
-    return {.headerSize = headerSize, .width = width, .height = height,
-            .bitCount = static_cast<std::uint16_t>(bitCount), .compression = compression, .masks = masks,
-            .pixels = std::move(words)};
+    BmpSpec spec;
+    spec.headerSize = headerSize;
+    spec.width = width;
+    spec.height = height;
+    spec.bitCount = static_cast<std::uint16_t>(bitCount);
+    spec.compression = compression;
+    spec.masks = masks;
+    spec.pixels = std::move(words);
+    return spec;
 }
 
 BmpSpec Rle(int bitCount, int width, int height, std::vector<std::uint8_t> stream)
 {
-    return {.width = width, .height = height, .bitCount = static_cast<std::uint16_t>(bitCount),
-            .compression = bitCount == 8 ? BmpRle8 : BmpRle4, .palette = Palette16, .rle = std::move(stream)};
+    BmpSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.bitCount = static_cast<std::uint16_t>(bitCount);
+    spec.compression = bitCount == 8 ? BmpRle8 : BmpRle4;
+    spec.palette = Palette16;
+    spec.rle = std::move(stream);
+    return spec;
 }
 
 // Pixel words for the bit-count cases: an odd width puts padding at the end of every row.

@@ -1,0 +1,342 @@
+// The software canvas and TPicture: Draw's clipping and colour key, CopyRect, FillRect, the
+// change rectangles they report, and what a picture holds after a load.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "BmpWriter.h"
+#include "platform/Graphics.h"
+#include "platform/SysUtils.h"
+
+// In the global namespace, where GoogleTest finds it for TRect.
+static void PrintTo(const TRect& r, std::ostream* os)
+{
+    *os << "{" << r.Left << ", " << r.Top << ", " << r.Right << ", " << r.Bottom << "}";
+}
+
+namespace {
+
+constexpr int CanvasWidth = 10;
+constexpr int CanvasHeight = 8;
+constexpr std::uint32_t Back = 0x0A0B0C;
+
+// Every pixel says where it came from: red its column + 1, green its row + 1.
+TBitmap Numbered(int width, int height)
+{
+    TBitmap bitmap(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            bitmap.Row(y)[x] = static_cast<std::uint32_t>((x + 1) << 16 | (y + 1) << 8);
+    return bitmap;
+}
+
+std::vector<std::uint32_t> PixelsOf(const TBitmap& bitmap)
+{
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < bitmap.Height(); ++y)
+        pixels.insert(pixels.end(), bitmap.Row(y), bitmap.Row(y) + bitmap.Width());
+    return pixels;
+}
+
+// A canvas on its own bitmap that records every change rectangle.
+struct Target {
+    TBitmap bitmap{CanvasWidth, CanvasHeight, Back};
+    TCanvas canvas{bitmap.Pixels()};
+    std::vector<TRect> changes;
+
+    Target()
+    {
+        canvas.OnChange = [this](const TRect& r) { changes.push_back(r); };
+    }
+};
+
+// What a pixel-by-pixel copy gives, and the box around the pixels it reached (none: nullopt).
+// source(cx, cy) says which source pixel lands on a canvas pixel, or nothing.
+struct Expected {
+    std::vector<std::uint32_t> pixels;
+    std::optional<TRect> changed;
+};
+
+template <typename SourceAt>
+Expected PerPixel(SourceAt source)
+{
+    Expected e;
+    e.pixels.assign(CanvasWidth * CanvasHeight, Back);
+    for (int cy = 0; cy < CanvasHeight; ++cy)
+        for (int cx = 0; cx < CanvasWidth; ++cx) {
+            const std::optional<std::uint32_t> pixel = source(cx, cy);
+            if (!pixel)
+                continue;
+            e.pixels[cy * CanvasWidth + cx] = *pixel;
+            TRect box = e.changed.value_or(TRect{cx, cy, cx + 1, cy + 1});
+            box = {std::min(box.Left, cx), std::min(box.Top, cy), std::max(box.Right, cx + 1),
+                   std::max(box.Bottom, cy + 1)};
+            e.changed = box;
+        }
+    return e;
+}
+
+void ExpectResult(const Target& t, const Expected& e)
+{
+    EXPECT_EQ(PixelsOf(t.bitmap), e.pixels);
+    if (e.changed) {
+        ASSERT_EQ(t.changes.size(), 1u);
+        EXPECT_EQ(t.changes[0], *e.changed);
+    } else {
+        EXPECT_TRUE(t.changes.empty()) << "OnChange raised for a drawing that changed nothing";
+    }
+}
+
+// --- Draw ----------------------------------------------------------------------------------------
+
+struct DrawCase {
+    std::string name;
+    int x, y;
+};
+
+void PrintTo(const DrawCase& c, std::ostream* os) { *os << c.name; }
+
+class CanvasDraw : public ::testing::TestWithParam<DrawCase> {};
+
+TEST_P(CanvasDraw, ClipsToTheCanvas)
+{
+    const DrawCase& c = GetParam();
+    const TBitmap sprite = Numbered(4, 3);
+    Target t;
+    t.canvas.Draw(c.x, c.y, &sprite);
+    ExpectResult(t, PerPixel([&](int cx, int cy) -> std::optional<std::uint32_t> {
+        const std::int64_t sx = std::int64_t{cx} - c.x, sy = std::int64_t{cy} - c.y;
+        if (sx < 0 || sy < 0 || sx >= sprite.Width() || sy >= sprite.Height())
+            return std::nullopt;
+        return sprite.Row(static_cast<int>(sy))[sx];
+    }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Canvas, CanvasDraw,
+                         ::testing::Values(DrawCase{"Inside", 3, 2}, DrawCase{"AtOrigin", 0, 0},
+                                           DrawCase{"BottomRightCorner", 6, 5},
+                                           DrawCase{"OverLeftEdge", -2, 1}, DrawCase{"OverRightEdge", 8, 1},
+                                           DrawCase{"OverTopEdge", 2, -2}, DrawCase{"OverBottomEdge", 2, 6},
+                                           DrawCase{"OverTopLeftCorner", -3, -2},
+                                           DrawCase{"OverBottomRightCorner", 9, 7},
+                                           DrawCase{"JustOutsideLeft", -4, 0}, DrawCase{"JustOutsideRight", 10, 0},
+                                           DrawCase{"JustOutsideTop", 0, -3}, DrawCase{"JustOutsideBottom", 0, 8},
+                                           DrawCase{"FarNegative", INT_MIN, INT_MIN},
+                                           DrawCase{"FarPositive", INT_MAX, INT_MAX},
+                                           DrawCase{"NearIntMaxWidth", INT_MAX - 2, 0}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(CanvasDrawKey, TransparentBitmapLeavesOutItsKeyColour)
+{
+    TBitmap sprite = Numbered(4, 3);
+    sprite.Row(0)[0] = clFuchsia;
+    sprite.Row(2)[3] = clFuchsia;
+    sprite.Row(1)[2] = 0x00FF00;
+    const auto drawn = [&](int cx, int cy, TColor skipped) -> std::optional<std::uint32_t> {
+        const int sx = cx - 1, sy = cy - 1;
+        if (sx < 0 || sy < 0 || sx >= 4 || sy >= 3)
+            return std::nullopt;
+        const std::uint32_t p = sprite.Row(sy)[sx];
+        return p == skipped ? Back : p;
+    };
+
+    {
+        SCOPED_TRACE("magenta key");
+        sprite.SetTransparent(true);
+        Target t;
+        t.canvas.Draw(1, 1, &sprite);
+        ExpectResult(t, PerPixel([&](int cx, int cy) { return drawn(cx, cy, clFuchsia); }));
+        EXPECT_EQ(t.bitmap.Row(1)[1], Back);
+    }
+    {
+        SCOPED_TRACE("green key: magenta is an ordinary colour");
+        sprite.SetTransparentColor(0x00FF00);
+        Target t;
+        t.canvas.Draw(1, 1, &sprite);
+        ExpectResult(t, PerPixel([&](int cx, int cy) { return drawn(cx, cy, 0x00FF00); }));
+        EXPECT_EQ(t.bitmap.Row(1)[1], clFuchsia);
+    }
+    {
+        SCOPED_TRACE("not transparent: every pixel is copied");
+        sprite.SetTransparent(false);
+        sprite.SetTransparentColor(clFuchsia);
+        Target t;
+        t.canvas.Draw(1, 1, &sprite);
+        ExpectResult(t, PerPixel([&](int cx, int cy) { return drawn(cx, cy, 0x1000000); }));
+        EXPECT_EQ(t.bitmap.Row(1)[1], clFuchsia);
+    }
+}
+
+TEST(CanvasDrawKey, ClippedTransparentDrawKeysTheRightPixels)
+{
+    TBitmap sprite = Numbered(4, 3);
+    sprite.Row(1)[2] = clFuchsia;
+    sprite.Row(2)[3] = clFuchsia;
+    sprite.SetTransparent(true);
+    Target t;
+    t.canvas.Draw(-2, 6, &sprite);
+    ExpectResult(t, PerPixel([&](int cx, int cy) -> std::optional<std::uint32_t> {
+        const int sx = cx + 2, sy = cy - 6;
+        if (sx < 0 || sy < 0 || sx >= 4 || sy >= 3)
+            return std::nullopt;
+        return sprite.Row(sy)[sx] == clFuchsia ? Back : sprite.Row(sy)[sx];
+    }));
+}
+
+TEST(CanvasDrawNothing, NullOrEmptyGraphicDrawsNothing)
+{
+    const TBitmap empty;
+    const TBitmap noColumns(0, 5);
+    const TBitmap noRows(5, 0);
+    for (const TBitmap* graphic : {static_cast<const TBitmap*>(nullptr), &empty, &noColumns, &noRows}) {
+        Target t;
+        t.canvas.Draw(0, 0, graphic);
+        ExpectResult(t, PerPixel([](int, int) { return std::optional<std::uint32_t>{}; }));
+    }
+    // A canvas with no pixels behind it takes any drawing without effect.
+    TCanvas unattached;
+    const TBitmap sprite = Numbered(2, 2);
+    bool changed = false;
+    unattached.OnChange = [&](const TRect&) { changed = true; };
+    unattached.Draw(0, 0, &sprite);
+    unattached.FillRect({0, 0, 5, 5}, clWhite);
+    EXPECT_FALSE(changed);
+}
+
+// --- CopyRect ------------------------------------------------------------------------------------
+
+struct CopyCase {
+    std::string name;
+    TRect dest;
+    TRect source;
+};
+
+void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.name; }
+
+class CanvasCopyRect : public ::testing::TestWithParam<CopyCase> {};
+
+TEST_P(CanvasCopyRect, CopiesTheOverlapOfBothCanvases)
+{
+    const CopyCase& c = GetParam();
+    TBitmap sourceBitmap = Numbered(6, 5);
+    const TCanvas source(sourceBitmap.Pixels());
+    Target t;
+    t.canvas.CopyRect(c.dest, source, c.source);
+    ExpectResult(t, PerPixel([&](int cx, int cy) -> std::optional<std::uint32_t> {
+        if (cx < c.dest.Left || cy < c.dest.Top || cx >= c.dest.Right || cy >= c.dest.Bottom)
+            return std::nullopt;
+        const int sx = c.source.Left + (cx - c.dest.Left), sy = c.source.Top + (cy - c.dest.Top);
+        if (sx < std::max(c.source.Left, 0) || sy < std::max(c.source.Top, 0) || sx >= std::min(c.source.Right, 6) ||
+            sy >= std::min(c.source.Bottom, 5))
+            return std::nullopt;
+        return sourceBitmap.Row(sy)[sx];
+    }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Canvas, CanvasCopyRect,
+    ::testing::Values(CopyCase{"Plain", {1, 2, 4, 4}, {2, 1, 5, 3}},
+                      CopyCase{"WholeSource", {0, 0, 6, 5}, {0, 0, 6, 5}},
+                      CopyCase{"SourceOverTopLeft", {3, 3, 7, 6}, {-2, -1, 2, 2}},
+                      CopyCase{"SourceOverBottomRight", {0, 0, 4, 4}, {4, 3, 8, 7}},
+                      CopyCase{"DestOverTopLeft", {-2, -1, 2, 2}, {0, 0, 4, 3}},
+                      CopyCase{"DestOverBottomRight", {8, 6, 12, 9}, {1, 1, 5, 4}},
+                      CopyCase{"BothClipped", {-1, 6, 5, 10}, {-2, 2, 4, 6}},
+                      CopyCase{"SourceOutside", {0, 0, 3, 3}, {6, 0, 9, 3}},
+                      CopyCase{"DestOutside", {10, 0, 13, 3}, {0, 0, 3, 3}},
+                      CopyCase{"EmptyRect", {2, 2, 2, 5}, {0, 0, 0, 3}}),
+    [](const auto& info) { return info.param.name; });
+
+// --- FillRect ------------------------------------------------------------------------------------
+
+struct FillCase {
+    std::string name;
+    TRect rect;
+};
+
+void PrintTo(const FillCase& c, std::ostream* os) { *os << c.name; }
+
+class CanvasFillRect : public ::testing::TestWithParam<FillCase> {};
+
+TEST_P(CanvasFillRect, FillsTheClippedRectangle)
+{
+    const FillCase& c = GetParam();
+    Target t;
+    t.canvas.FillRect(c.rect, 0x123456);
+    ExpectResult(t, PerPixel([&](int cx, int cy) -> std::optional<std::uint32_t> {
+        if (cx < c.rect.Left || cy < c.rect.Top || cx >= c.rect.Right || cy >= c.rect.Bottom)
+            return std::nullopt;
+        return 0x123456;
+    }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Canvas, CanvasFillRect,
+                         ::testing::Values(FillCase{"Inside", {2, 1, 5, 4}}, FillCase{"Whole", {0, 0, 10, 8}},
+                                           FillCase{"Larger", {-5, -5, 50, 50}}, FillCase{"OverRight", {7, 2, 12, 3}},
+                                           FillCase{"OverBottom", {1, 6, 2, 20}}, FillCase{"Outside", {10, 0, 12, 8}},
+                                           FillCase{"Empty", {3, 3, 3, 6}}, FillCase{"Inverted", {5, 5, 2, 2}}),
+                         [](const auto& info) { return info.param.name; });
+
+// --- TPicture ------------------------------------------------------------------------------------
+
+BmpSpec TwoPixels()
+{
+    BmpSpec spec;
+    spec.width = 2;
+    spec.height = 1;
+    spec.pixels = {0x112233, 0xFF00FF};
+    return spec;
+}
+
+TEST(Picture, LoadsTheFileIntoABitmapGraphic)
+{
+    const TempFile file(BuildBmp(TwoPixels()));
+    TPicture picture;
+    picture.LoadFromFile(file.Path());
+    ASSERT_NE(picture.Graphic(), nullptr);
+    EXPECT_EQ(picture.Bitmap(), picture.Graphic());
+    EXPECT_EQ(PixelsOf(*picture.Bitmap()), (std::vector<std::uint32_t>{0x112233, 0xFF00FF}));
+}
+
+TEST(Picture, FailedLoadLeavesNoGraphic)
+{
+    const TempFile good(BuildBmp(TwoPixels()));
+    std::vector<std::uint8_t> notBitmap = BuildBmp(TwoPixels());
+    notBitmap[0] = 'X';
+    const TempFile bad(notBitmap);
+
+    TPicture picture;
+    picture.LoadFromFile(good.Path());
+    EXPECT_THROW(picture.LoadFromFile(bad.Path()), EInvalidGraphic);
+    EXPECT_EQ(picture.Graphic(), nullptr);
+
+    picture.LoadFromFile(good.Path());
+    EXPECT_THROW(picture.LoadFromFile(good.Folder().string() + "/missing.bmp"), EFOpenError);
+    EXPECT_EQ(picture.Graphic(), nullptr);
+
+    // Asking for the bitmap afterwards gives an empty one rather than nothing.
+    ASSERT_NE(picture.Bitmap(), nullptr);
+    EXPECT_TRUE(picture.Bitmap()->Empty());
+}
+
+TEST(Picture, ZeroLengthFileGivesAnEmptyBitmap)
+{
+    const TempFile file({});
+    TPicture picture;
+    picture.LoadFromFile(file.Path());
+    ASSERT_NE(picture.Graphic(), nullptr);
+    EXPECT_EQ(picture.Graphic()->Width(), 0);
+    EXPECT_EQ(picture.Graphic()->Height(), 0);
+
+    Target t;
+    t.canvas.Draw(0, 0, picture.Bitmap());
+    EXPECT_TRUE(t.changes.empty());
+}
+
+} // namespace

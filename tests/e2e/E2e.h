@@ -1,0 +1,16 @@
+// What the end-to-end tests share: the virtual X server they all run on, where the program and
+// its pictures are, and what the main window is called.
+#pragma once
+
+#include <string>
+
+#include "support/XServer.h"
+
+// DISPLAY of the server the test environment started; also set in the environment.
+const std::string& TestDisplay();
+
+std::string ProgramPath(const std::string& name);
+std::string AssetPath(const std::string& name);
+
+inline const std::string MainCaption = "Перерисовка с невидимой страницы на видимую форму без мелькания ";
+inline const std::string Title = "Торвани";

@@ -1,0 +1,320 @@
+// The real program, started in a folder of its own on the virtual X server and looked at from
+// outside: its window, what the screen shows, its check box, the exception box and how it ends.
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "E2e.h"
+#include "SceneFixture.h"
+#include "ui/Unit2.h"
+
+namespace {
+
+constexpr auto StartTimeout = 10s;
+constexpr auto EndTimeout = 10s;
+const TRect PageRect{0, 0, 800, 475};
+
+bool SamePixels(const TBitmap& shot, const TPixels& page)
+{
+    if (shot.Width() != page.Width || shot.Height() != page.Height)
+        return false;
+    for (int y = 0; y < page.Height; ++y)
+        if (std::memcmp(shot.Row(y), page.Row(y), static_cast<std::size_t>(page.Width) * 4) != 0)
+            return false;
+    return true;
+}
+
+bool SamePixels(const TBitmap& a, const TBitmap& b)
+{
+    TBitmap copy = b;
+    return SamePixels(a, copy.Pixels());
+}
+
+int CountPixels(const TBitmap& bitmap, TColor color)
+{
+    int count = 0;
+    for (int y = 0; y < bitmap.Height(); ++y)
+        count += static_cast<int>(std::count(bitmap.Row(y), bitmap.Row(y) + bitmap.Width(), color));
+    return count;
+}
+
+// The pictures in the folder, as the program finds them: our own assets, a missing file, or a
+// file that is not a bitmap.
+class ProgramTest : public SceneTest {
+protected:
+    void UseAssets()
+    {
+        for (const char* name : {"BG1.bmp", "BG2.bmp", "UnitR.bmp", "UnitL.bmp"})
+            std::filesystem::copy_file(AssetPath(name), dir_ / name,
+                                       std::filesystem::copy_options::overwrite_existing);
+    }
+    void Remove(const char* name) { std::filesystem::remove(dir_ / name); }
+    void WriteText(const char* name) { std::ofstream(dir_ / name) << "this is not a bitmap\n"; }
+
+    std::unique_ptr<TProcess> Start(const std::string& display)
+    {
+        return std::make_unique<TProcess>(ProgramPath("torvani"), std::vector<std::string>{}, dir_.string(),
+                                          display);
+    }
+
+    // Runs the program's own frame step here, on the same pictures, until its page is exactly
+    // the screenshot; returns that frame's number, or 0 when none up to the limit is. The search
+    // goes on from the frame found last, so a later screenshot must show a later frame.
+    long FindFrame(const TBitmap& shot, long limit = 200000)
+    {
+        if (Form1 == nullptr) {
+            CreateForm();
+            frame_ = 0;
+        }
+        while (frame_ < limit) {
+            RunFrames(1);
+            ++frame_;
+            if (SamePixels(shot, Form1->DrawImage.Canvas()->Pixels()))
+                return frame_;
+        }
+        return 0;
+    }
+
+    // Polls screenshots of a rectangle until one differs from `from`.
+    bool WaitForChange(TXClient& client, TXWindow window, const TRect& rect, const TBitmap& from,
+                       std::chrono::milliseconds timeout = 5s)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        do {
+            if (!SamePixels(client.Screenshot(window, rect), from))
+                return true;
+            std::this_thread::sleep_for(5ms);
+        } while (std::chrono::steady_clock::now() < deadline);
+        return false;
+    }
+
+    bool WaitForSame(TXClient& client, TXWindow window, const TRect& rect, const TBitmap& as,
+                     std::chrono::milliseconds timeout = 5s)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        do {
+            if (SamePixels(client.Screenshot(window, rect), as))
+                return true;
+            std::this_thread::sleep_for(5ms);
+        } while (std::chrono::steady_clock::now() < deadline);
+        return false;
+    }
+
+    // The page area with the program held still. Until the first frame is presented, and for
+    // a moment after (the first exposure erases the window), it shows only the window colour.
+    TBitmap PausedPage(TProcess& program, TXClient& client, TXWindow window)
+    {
+        const TBitmap blank(PageRect.Width(), PageRect.Height(), clBtnFace);
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (true) {
+            program.Pause();
+            TBitmap shot = client.Screenshot(window, PageRect);
+            if (!SamePixels(shot, blank) || std::chrono::steady_clock::now() >= deadline)
+                return shot;
+            program.Resume();
+            std::this_thread::sleep_for(5ms);
+        }
+    }
+
+    int ViewableWindowsNamed(TXClient& client, const std::string& name)
+    {
+        int count = 0;
+        for (TXWindow window : client.TopLevelWindows())
+            if (client.Name(window) == name && client.Geometry(window).Viewable)
+                ++count;
+        return count;
+    }
+
+    long frame_ = 0;
+};
+
+// With shared memory the page goes out with XShmPutImage; on a server without the extension,
+// as on a remote display, through fl_draw_image. The screen must show the same either way.
+class PresentedPage : public ProgramTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PresentedPage, WindowAsDesignedShowingComposedFrames)
+{
+    std::unique_ptr<TXServer> ownServer;
+    std::string display = TestDisplay();
+    if (!GetParam()) {
+        ownServer = std::make_unique<TXServer>(std::vector<std::string>{"-extension", "MIT-SHM"});
+        display = ownServer->Display();
+    }
+    UseAssets();
+    std::unique_ptr<TProcess> program = Start(display);
+    TXClient client(display);
+    const TXWindow window = client.WaitForWindow(MainCaption, StartTimeout);
+    ASSERT_NE(window, 0u) << "no window captioned exactly \"" << MainCaption << '"';
+    const TBitmap first = PausedPage(*program, client, window);
+
+    const TXGeometry geometry = client.Geometry(window);
+    EXPECT_EQ(geometry.Left, 358);
+    EXPECT_EQ(geometry.Top, 272);
+    EXPECT_EQ(geometry.Width, 801);
+    EXPECT_EQ(geometry.Height, 509);
+
+    const std::optional<TXSizeHints> hints = client.NormalHints(window);
+    ASSERT_TRUE(hints.has_value());
+    EXPECT_TRUE(hints->ProgramPosition);
+    EXPECT_TRUE(hints->MinSize);
+    EXPECT_TRUE(hints->MaxSize);
+    EXPECT_EQ(hints->MinWidth, geometry.Width);
+    EXPECT_EQ(hints->MaxWidth, geometry.Width);
+    EXPECT_EQ(hints->MinHeight, geometry.Height);
+    EXPECT_EQ(hints->MaxHeight, geometry.Height);
+    EXPECT_EQ(hints->X, 358);
+    EXPECT_EQ(hints->Y, 272);
+
+    const std::vector<unsigned long> icon = client.CardinalProperty(window, "_NET_WM_ICON");
+    ASSERT_EQ(icon.size(), 2u + 32 * 32);
+    EXPECT_EQ(icon[0], 32u);
+    EXPECT_EQ(icon[1], 32u);
+    EXPECT_EQ(client.TextProperty(window, "_NET_WM_ICON_NAME"), Title);
+
+    EXPECT_EQ(CountPixels(first, clFuchsia), 0) << "a colour key reached the screen";
+    const long frame = FindFrame(first);
+    EXPECT_GT(frame, 0) << "the page area is not a page the frame step composed";
+
+    program->Resume();
+    EXPECT_TRUE(WaitForChange(client, window, PageRect, first)) << "the animation stands still";
+
+    client.SendDeleteWindow(window);
+    EXPECT_EQ(program->WaitForExit(EndTimeout), std::optional<int>(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Presentation, PresentedPage, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "SharedMemory" : "WithoutSharedMemory";
+                         });
+
+TEST_F(ProgramTest, CheckBoxSwitchesFlickerModeOnAndOffWhileTheAnimationGoesOn)
+{
+    UseAssets();
+    std::unique_ptr<TProcess> program = Start(TestDisplay());
+    TXClient client(TestDisplay());
+    const TXWindow window = client.WaitForWindow(MainCaption, StartTimeout);
+    ASSERT_NE(window, 0u);
+    const TXGeometry geometry = client.Geometry(window);
+    const TRect box{176, 488, 176 + 217, 488 + 17};
+    const int clickX = geometry.Left + (box.Left + box.Right) / 2;
+    const int clickY = geometry.Top + (box.Top + box.Bottom) / 2;
+
+    const TBitmap before = PausedPage(*program, client, window);
+    const TBitmap unchecked = client.Screenshot(window, box);
+    const long frameBefore = FindFrame(before);
+    ASSERT_GT(frameBefore, 0);
+    program->Resume();
+
+    client.Click(clickX, clickY);
+    ASSERT_TRUE(WaitForChange(client, window, box, unchecked)) << "the box did not take the click";
+    const TBitmap flickering = client.Screenshot(window, PageRect);
+    EXPECT_TRUE(WaitForChange(client, window, PageRect, flickering)) << "no frames in flicker mode";
+
+    client.Click(clickX, clickY);
+    ASSERT_TRUE(WaitForSame(client, window, box, unchecked)) << "the second click did not clear the box";
+
+    // Space toggles the focused box too; the Escape before it must not close the main window.
+    client.Focus(window);
+    client.Key("Escape");
+    client.Key("space");
+    ASSERT_TRUE(WaitForChange(client, window, box, unchecked)) << "Space did not toggle the box";
+    EXPECT_TRUE(program->Running()) << "Escape closed the main window";
+    client.Key("space");
+    ASSERT_TRUE(WaitForSame(client, window, box, unchecked));
+    // After the erase that hiding the page makes, block copies again: two changes in a row.
+    TBitmap now = client.Screenshot(window, PageRect);
+    ASSERT_TRUE(WaitForChange(client, window, PageRect, now));
+    now = client.Screenshot(window, PageRect);
+    ASSERT_TRUE(WaitForChange(client, window, PageRect, now));
+
+    program->Pause();
+    const TBitmap after = client.Screenshot(window, PageRect);
+    const long frameAfter = FindFrame(after);
+    EXPECT_GT(frameAfter, frameBefore) << "the frames did not go on from " << frameBefore;
+    program->Resume();
+
+    client.SendDeleteWindow(window);
+    EXPECT_EQ(program->WaitForExit(EndTimeout), std::optional<int>(0));
+}
+
+TEST_F(ProgramTest, StartUpFailureShowsOneBoxAndNoMainWindow)
+{
+    enum class Dismiss { Return, Escape, CloseBox };
+    struct Row {
+        const char* what;
+        const char* file;
+        bool missing; // otherwise there, but not a bitmap
+        Dismiss dismiss;
+    };
+    const Row rows[] = {
+        {"BG1.bmp missing, Return", "BG1.bmp", true, Dismiss::Return},
+        {"BG2.bmp not a bitmap, Return", "BG2.bmp", false, Dismiss::Return},
+        {"BG1.bmp missing, Escape", "BG1.bmp", true, Dismiss::Escape},
+        {"BG1.bmp missing, close box", "BG1.bmp", true, Dismiss::CloseBox},
+    };
+    TXClient client(TestDisplay());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        UseAssets();
+        if (row.missing)
+            Remove(row.file);
+        else
+            WriteText(row.file);
+        std::unique_ptr<TProcess> program = Start(TestDisplay());
+        const TXWindow box = client.WaitForWindow(Title, StartTimeout);
+        ASSERT_NE(box, 0u) << "no exception box";
+        EXPECT_EQ(ViewableWindowsNamed(client, Title), 1);
+        EXPECT_EQ(ViewableWindowsNamed(client, MainCaption), 0);
+        EXPECT_TRUE(program->Running()) << "the box must wait for the user";
+
+        switch (row.dismiss) {
+        case Dismiss::Return:
+        case Dismiss::Escape:
+            client.Focus(box);
+            client.Key(row.dismiss == Dismiss::Return ? "Return" : "Escape");
+            break;
+        case Dismiss::CloseBox:
+            client.SendDeleteWindow(box);
+            break;
+        }
+        EXPECT_EQ(program->WaitForExit(EndTimeout), std::optional<int>(0));
+        EXPECT_EQ(ViewableWindowsNamed(client, MainCaption), 0) << "the main window was never to be shown";
+    }
+}
+
+// Every frame fails at its first sprite spawn, so the box is back as soon as it is dismissed:
+// the main window's close must end the program whether a box is open at that moment or not.
+TEST_F(ProgramTest, MainWindowCloseEndsTheProgramDespiteMissingSprites)
+{
+    struct Row {
+        const char* what;
+        bool dismissFirst;
+    };
+    const Row rows[] = {{"box open", false}, {"box just dismissed", true}};
+    TXClient client(TestDisplay());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        UseAssets();
+        Remove("UnitR.bmp");
+        Remove("UnitL.bmp");
+        std::unique_ptr<TProcess> program = Start(TestDisplay());
+        const TXWindow window = client.WaitForWindow(MainCaption, StartTimeout);
+        ASSERT_NE(window, 0u) << "the window opens although the sprites are missing";
+        const TXWindow box = client.WaitForWindow(Title, StartTimeout);
+        ASSERT_NE(box, 0u) << "the first frame's failure is not reported";
+        if (row.dismissFirst) {
+            client.Focus(box);
+            client.Key("Return");
+        }
+        client.SendDeleteWindow(window);
+        EXPECT_EQ(program->WaitForExit(EndTimeout), std::optional<int>(0));
+        EXPECT_TRUE(client.WaitForNoWindow(Title, 1s));
+    }
+}
+
+} // namespace

@@ -1,0 +1,331 @@
+#include "XServer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto PollInterval = 5ms;
+
+Display* Dpy(void* display)
+{
+    return static_cast<Display*>(display);
+}
+
+// Raw bytes of a property of the given format, or nothing.
+std::optional<std::vector<unsigned char>> GetProperty(Display* display, TXWindow window, const char* name,
+                                                      int format, unsigned long& items)
+{
+    const Atom property = XInternAtom(display, name, True);
+    if (property == None)
+        return std::nullopt;
+    Atom type = None;
+    int actualFormat = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, property, 0, 1 << 20, False, AnyPropertyType, &type, &actualFormat,
+                           &items, &after, &data) != Success)
+        return std::nullopt;
+    std::optional<std::vector<unsigned char>> result;
+    if (type != None && actualFormat == format && data != nullptr) {
+        // Xlib hands 32-bit items back as longs.
+        const std::size_t size = format == 32 ? items * sizeof(long) : items * (format / 8);
+        result.emplace(data, data + size);
+    }
+    if (data != nullptr)
+        XFree(data);
+    return result;
+}
+
+} // namespace
+
+TXServer::TXServer(const std::vector<std::string>& extraArgs)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        throw std::runtime_error("pipe failed");
+    pid_ = fork();
+    if (pid_ < 0)
+        throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        close(fds[0]);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        std::vector<std::string> args{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                      "1280x1024x24", "-nolisten", "tcp", "-noreset"};
+        args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        execvp("Xvfb", argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    // Xvfb writes the display number it took, and a newline, once it accepts connections.
+    std::string number;
+    const Clock::time_point deadline = Clock::now() + 20s;
+    while (Clock::now() < deadline) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0)
+            continue;
+        char c = 0;
+        if (read(fds[0], &c, 1) != 1 || c == '\n')
+            break;
+        number += c;
+    }
+    close(fds[0]);
+    if (number.empty()) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        throw std::runtime_error("Xvfb did not start");
+    }
+    display_ = ":" + number;
+}
+
+TXServer::~TXServer()
+{
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+}
+
+TXClient::TXClient(const std::string& display) : display_(XOpenDisplay(display.c_str()))
+{
+    if (display_ == nullptr)
+        throw std::runtime_error("cannot open display " + display);
+}
+
+TXClient::~TXClient()
+{
+    XCloseDisplay(Dpy(display_));
+}
+
+std::vector<TXWindow> TXClient::TopLevelWindows()
+{
+    Display* display = Dpy(display_);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    std::vector<TXWindow> windows;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
+        windows.assign(children, children + count);
+        if (children != nullptr)
+            XFree(children);
+    }
+    return windows;
+}
+
+std::string TXClient::Name(TXWindow window)
+{
+    return TextProperty(window, "_NET_WM_NAME");
+}
+
+TXWindow TXClient::WaitForWindow(const std::string& name, std::chrono::milliseconds timeout)
+{
+    const Clock::time_point deadline = Clock::now() + timeout;
+    do {
+        for (TXWindow window : TopLevelWindows())
+            if (Name(window) == name && Geometry(window).Viewable)
+                return window;
+        std::this_thread::sleep_for(PollInterval);
+    } while (Clock::now() < deadline);
+    return 0;
+}
+
+bool TXClient::WaitForNoWindow(const std::string& name, std::chrono::milliseconds timeout)
+{
+    const Clock::time_point deadline = Clock::now() + timeout;
+    do {
+        bool found = false;
+        for (TXWindow window : TopLevelWindows())
+            found = found || (Name(window) == name && Geometry(window).Viewable);
+        if (!found)
+            return true;
+        std::this_thread::sleep_for(PollInterval);
+    } while (Clock::now() < deadline);
+    return false;
+}
+
+TXGeometry TXClient::Geometry(TXWindow window)
+{
+    Display* display = Dpy(display_);
+    TXGeometry geometry;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, window, &attributes) == 0)
+        return geometry;
+    Window child = 0;
+    XTranslateCoordinates(display, window, attributes.root, 0, 0, &geometry.Left, &geometry.Top, &child);
+    geometry.Width = attributes.width;
+    geometry.Height = attributes.height;
+    geometry.Viewable = attributes.map_state == IsViewable;
+    return geometry;
+}
+
+std::optional<TXSizeHints> TXClient::NormalHints(TXWindow window)
+{
+    XSizeHints hints{};
+    long supplied = 0;
+    if (XGetWMNormalHints(Dpy(display_), window, &hints, &supplied) == 0)
+        return std::nullopt;
+    TXSizeHints result;
+    result.UserPosition = (hints.flags & USPosition) != 0;
+    result.ProgramPosition = (hints.flags & PPosition) != 0;
+    result.MinSize = (hints.flags & PMinSize) != 0;
+    result.MaxSize = (hints.flags & PMaxSize) != 0;
+    result.X = hints.x;
+    result.Y = hints.y;
+    result.MinWidth = hints.min_width;
+    result.MinHeight = hints.min_height;
+    result.MaxWidth = hints.max_width;
+    result.MaxHeight = hints.max_height;
+    return result;
+}
+
+std::vector<unsigned long> TXClient::CardinalProperty(TXWindow window, const std::string& name)
+{
+    unsigned long items = 0;
+    const auto bytes = GetProperty(Dpy(display_), window, name.c_str(), 32, items);
+    if (!bytes)
+        return {};
+    const auto* values = reinterpret_cast<const unsigned long*>(bytes->data());
+    return {values, values + items};
+}
+
+std::string TXClient::TextProperty(TXWindow window, const std::string& name)
+{
+    unsigned long items = 0;
+    const auto bytes = GetProperty(Dpy(display_), window, name.c_str(), 8, items);
+    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+TBitmap TXClient::Screenshot(TXWindow window, const TRect& rect)
+{
+    TBitmap shot(rect.Width(), rect.Height());
+    XImage* image = XGetImage(Dpy(display_), window, rect.Left, rect.Top, static_cast<unsigned>(rect.Width()),
+                              static_cast<unsigned>(rect.Height()), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        throw std::runtime_error("XGetImage failed");
+    // Our server's screen is 24-bit TrueColor: a pixel value is 0xRRGGBB.
+    for (int y = 0; y < rect.Height(); ++y)
+        for (int x = 0; x < rect.Width(); ++x)
+            shot.Row(y)[x] = static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF);
+    XDestroyImage(image);
+    return shot;
+}
+
+void TXClient::Click(int rootX, int rootY)
+{
+    Display* display = Dpy(display_);
+    XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+}
+
+void TXClient::Key(const std::string& keysym)
+{
+    Display* display = Dpy(display_);
+    const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(keysym.c_str()));
+    if (code == 0)
+        throw std::runtime_error("no key for " + keysym);
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    XSync(display, False);
+}
+
+void TXClient::Focus(TXWindow window)
+{
+    XSetInputFocus(Dpy(display_), window, RevertToPointerRoot, CurrentTime);
+    XSync(Dpy(display_), False);
+}
+
+void TXClient::SendDeleteWindow(TXWindow window)
+{
+    Display* display = Dpy(display_);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XSync(display, False);
+}
+
+TProcess::TProcess(const std::string& program, const std::vector<std::string>& args, const std::string& folder,
+                   const std::string& display)
+{
+    pid_ = fork();
+    if (pid_ < 0)
+        throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        if (chdir(folder.c_str()) != 0)
+            _exit(126);
+        setenv("DISPLAY", display.c_str(), 1);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+}
+
+TProcess::~TProcess()
+{
+    if (!exitCode_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+std::optional<int> TProcess::WaitForExit(std::chrono::milliseconds timeout)
+{
+    const Clock::time_point deadline = Clock::now() + timeout;
+    while (!exitCode_) {
+        int status = 0;
+        const pid_t ended = waitpid(pid_, &status, WNOHANG);
+        if (ended == pid_)
+            exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        else if (Clock::now() >= deadline)
+            break;
+        else
+            std::this_thread::sleep_for(PollInterval);
+    }
+    return exitCode_;
+}
+
+bool TProcess::Running()
+{
+    return !WaitForExit(0ms);
+}
+
+void TProcess::Pause()
+{
+    kill(pid_, SIGSTOP);
+    // Returns once the process has stopped, or has ended meanwhile.
+    int status = 0;
+    if (waitpid(pid_, &status, WUNTRACED) == pid_ && !WIFSTOPPED(status))
+        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void TProcess::Resume()
+{
+    kill(pid_, SIGCONT);
+}

@@ -1,0 +1,111 @@
+// A virtual X server of the tests' own, a client connection to look at and poke the program's
+// windows the way a user and a window manager would, and the program as a child process. Every
+// wait has a deadline and polls its condition; none sleeps a fixed time and hopes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Graphics.h"
+
+using namespace std::chrono_literals;
+
+// An X window id, without the Xlib headers.
+using TXWindow = unsigned long;
+
+// Xvfb on a free display with a 24-bit screen, for as long as the object lives.
+class TXServer {
+public:
+    // Raises std::runtime_error when the server does not come up. extraArgs go to Xvfb, for
+    // example {"-extension", "MIT-SHM"} for a server without shared memory.
+    explicit TXServer(const std::vector<std::string>& extraArgs = {});
+    ~TXServer();
+    TXServer(const TXServer&) = delete;
+    TXServer& operator=(const TXServer&) = delete;
+
+    // ":N", for DISPLAY.
+    const std::string& Display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+struct TXGeometry {
+    int Left = 0, Top = 0, Width = 0, Height = 0; // client area, root coordinates
+    bool Viewable = false;
+};
+
+// WM_NORMAL_HINTS as the window manager reads them.
+struct TXSizeHints {
+    bool UserPosition = false, ProgramPosition = false, MinSize = false, MaxSize = false;
+    int X = 0, Y = 0;
+    int MinWidth = 0, MinHeight = 0, MaxWidth = 0, MaxHeight = 0;
+};
+
+class TXClient {
+public:
+    // Raises std::runtime_error when the display cannot be opened.
+    explicit TXClient(const std::string& display);
+    ~TXClient();
+    TXClient(const TXClient&) = delete;
+    TXClient& operator=(const TXClient&) = delete;
+
+    std::vector<TXWindow> TopLevelWindows();
+    // _NET_WM_NAME (UTF-8): xdotool's WM_NAME search misses Cyrillic captions.
+    std::string Name(TXWindow window);
+    // The first viewable top-level window named name, polling until the deadline; 0 if none.
+    TXWindow WaitForWindow(const std::string& name, std::chrono::milliseconds timeout);
+    // True once no window of that name is viewable, polling until the deadline.
+    bool WaitForNoWindow(const std::string& name, std::chrono::milliseconds timeout);
+
+    TXGeometry Geometry(TXWindow window);
+    std::optional<TXSizeHints> NormalHints(TXWindow window);
+    // A 32-bit property such as _NET_WM_ICON; empty when absent.
+    std::vector<unsigned long> CardinalProperty(TXWindow window, const std::string& name);
+    // An 8-bit text property such as WM_ICON_NAME or _NET_WM_ICON_NAME; empty when absent.
+    std::string TextProperty(TXWindow window, const std::string& name);
+
+    // What the screen shows in a rectangle of the window's client area, as 0x00RRGGBB pixels.
+    TBitmap Screenshot(TXWindow window, const TRect& rect);
+
+    // Through XTest, as a user would: a click of the first button at a point of the screen.
+    void Click(int rootX, int rootY);
+    // A press and release of the key named by its keysym ("Return", "Escape", "space").
+    void Key(const std::string& keysym);
+    // What a window manager does when the user activates a window.
+    void Focus(TXWindow window);
+    // What a window manager sends for the close box, the system menu or Alt+F4.
+    void SendDeleteWindow(TXWindow window);
+
+private:
+    void* display_; // Display*
+};
+
+// A program started with its own working folder and DISPLAY; killed (by its id) if it is still
+// running when the object goes.
+class TProcess {
+public:
+    TProcess(const std::string& program, const std::vector<std::string>& args, const std::string& folder,
+             const std::string& display);
+    ~TProcess();
+    TProcess(const TProcess&) = delete;
+    TProcess& operator=(const TProcess&) = delete;
+
+    // The exit code once the process has ended, or nothing if it runs past the deadline. A
+    // process killed by a signal reports 128 + the signal number.
+    std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
+    bool Running();
+    // SIGSTOP / SIGCONT: holds the program between two requests, so the screen stands still.
+    void Pause();
+    void Resume();
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> exitCode_;
+};
