@@ -49,49 +49,49 @@ const std::vector<std::uint32_t> Palette2 = {0x123456, 0xFEDCBA};
 
 struct VariantCase {
     std::string name;
-    BmpSpec spec;
+    BmpRecipe recipe;
     std::vector<std::uint32_t> expected; // top row first
 };
 
 void PrintTo(const VariantCase& c, std::ostream* os) { *os << c.name; }
 
-BmpSpec Indexed(std::uint32_t headerSize, int bitCount, int width, int height, std::vector<std::uint32_t> indices,
+BmpRecipe Indexed(std::uint32_t headerSize, int bitCount, int width, int height, std::vector<std::uint32_t> indices,
                 std::vector<std::uint32_t> palette = Palette16)
 {
-    BmpSpec spec;
-    spec.headerSize = headerSize;
-    spec.width = width;
-    spec.height = height;
-    spec.bitCount = static_cast<std::uint16_t>(bitCount);
-    spec.palette = std::move(palette);
-    spec.pixels = std::move(indices);
-    return spec;
+    BmpRecipe recipe;
+    recipe.headerSize = headerSize;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.bitCount = static_cast<std::uint16_t>(bitCount);
+    recipe.palette = std::move(palette);
+    recipe.pixels = std::move(indices);
+    return recipe;
 }
 
-BmpSpec Direct(std::uint32_t headerSize, int bitCount, int width, int height, std::vector<std::uint32_t> words,
+BmpRecipe Direct(std::uint32_t headerSize, int bitCount, int width, int height, std::vector<std::uint32_t> words,
                std::uint32_t compression = BmpRgb, std::array<std::uint32_t, 4> masks = {})
 {
-    BmpSpec spec;
-    spec.headerSize = headerSize;
-    spec.width = width;
-    spec.height = height;
-    spec.bitCount = static_cast<std::uint16_t>(bitCount);
-    spec.compression = compression;
-    spec.masks = masks;
-    spec.pixels = std::move(words);
-    return spec;
+    BmpRecipe recipe;
+    recipe.headerSize = headerSize;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.bitCount = static_cast<std::uint16_t>(bitCount);
+    recipe.compression = compression;
+    recipe.masks = masks;
+    recipe.pixels = std::move(words);
+    return recipe;
 }
 
-BmpSpec Rle(int bitCount, int width, int height, std::vector<std::uint8_t> stream)
+BmpRecipe Rle(int bitCount, int width, int height, std::vector<std::uint8_t> stream)
 {
-    BmpSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.bitCount = static_cast<std::uint16_t>(bitCount);
-    spec.compression = bitCount == 8 ? BmpRle8 : BmpRle4;
-    spec.palette = Palette16;
-    spec.rle = std::move(stream);
-    return spec;
+    BmpRecipe recipe;
+    recipe.width = width;
+    recipe.height = height;
+    recipe.bitCount = static_cast<std::uint16_t>(bitCount);
+    recipe.compression = bitCount == 8 ? BmpRle8 : BmpRle4;
+    recipe.palette = Palette16;
+    recipe.rle = std::move(stream);
+    return recipe;
 }
 
 // Pixel words for the bit-count cases: an odd width puts padding at the end of every row.
@@ -150,18 +150,18 @@ std::vector<VariantCase> Variants()
     };
 
     // A palette the header lists for a true-colour picture is skipped, as is a gap before the pixels.
-    BmpSpec rgbWithPalette = Direct(40, 24, 3, 2, Colours24);
+    BmpRecipe rgbWithPalette = Direct(40, 24, 3, 2, Colours24);
     rgbWithPalette.palette = Palette16;
     rgbWithPalette.gap = 6;
     cases.push_back({"Rgb24PaletteAndGap", rgbWithPalette, Colours24});
 
     // clrUsed 0 means the full 2^bitCount entries.
-    BmpSpec fullPalette = Indexed(40, 4, 3, 2, Idx4);
+    BmpRecipe fullPalette = Indexed(40, 4, 3, 2, Idx4);
     fullPalette.clrUsed = 0;
     cases.push_back({"Pal4ClrUsedZero", fullPalette, Lookup(Palette16, Idx4)});
 
     // Four entries declared but the pixels start after two: the pixel offset wins, the rest are black.
-    BmpSpec shortPalette = Indexed(40, 8, 4, 1, {0, 1, 2, 3}, Palette2);
+    BmpRecipe shortPalette = Indexed(40, 8, 4, 1, {0, 1, 2, 3}, Palette2);
     shortPalette.clrUsed = 4;
     cases.push_back({"Pal8PaletteCutByPixelOffset", shortPalette, {0x123456, 0xFEDCBA, clBlack, clBlack}});
 
@@ -212,9 +212,9 @@ class BmpVariant : public ::testing::TestWithParam<VariantCase> {};
 TEST_P(BmpVariant, DecodesToExpectedPixels)
 {
     const VariantCase& c = GetParam();
-    const TBitmap bitmap = Decode(BuildBmp(c.spec));
-    EXPECT_EQ(bitmap.Width(), c.spec.width);
-    EXPECT_EQ(bitmap.Height(), c.spec.height < 0 ? -c.spec.height : c.spec.height);
+    const TBitmap bitmap = Decode(BuildBmp(c.recipe));
+    EXPECT_EQ(bitmap.Width(), c.recipe.width);
+    EXPECT_EQ(bitmap.Height(), c.recipe.height < 0 ? -c.recipe.height : c.recipe.height);
     EXPECT_EQ(PixelsOf(bitmap), c.expected);
 }
 
@@ -251,38 +251,38 @@ struct BrokenCase {
 
 void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
 
-const BmpSpec Pal8 = Indexed(40, 8, 2, 2, {0, 1, 1, 0}, Palette2);
-const BmpSpec Rgb24 = Direct(40, 24, 2, 2, {1, 2, 3, 4});
-const BmpSpec Rgb16Bf = Direct(40, 16, 1, 1, {0}, BmpBitfields, {0xF800, 0x07E0, 0x001F, 0});
+const BmpRecipe Pal8 = Indexed(40, 8, 2, 2, {0, 1, 1, 0}, Palette2);
+const BmpRecipe Rgb24 = Direct(40, 24, 2, 2, {1, 2, 3, 4});
+const BmpRecipe Rgb16Bf = Direct(40, 16, 1, 1, {0}, BmpBitfields, {0xF800, 0x07E0, 0x001F, 0});
 
-// The file built from spec, then one 32-bit field overwritten.
-std::function<std::vector<std::uint8_t>()> With32(BmpSpec spec, std::size_t at, std::uint32_t value)
+// The file built from recipe, then one 32-bit field overwritten.
+std::function<std::vector<std::uint8_t>()> With32(BmpRecipe recipe, std::size_t at, std::uint32_t value)
 {
     return [=] {
-        std::vector<std::uint8_t> b = BuildBmp(spec);
+        std::vector<std::uint8_t> b = BuildBmp(recipe);
         PutU32(b, at, value);
         return b;
     };
 }
 
-std::function<std::vector<std::uint8_t>()> With16(BmpSpec spec, std::size_t at, std::uint16_t value)
+std::function<std::vector<std::uint8_t>()> With16(BmpRecipe recipe, std::size_t at, std::uint16_t value)
 {
     return [=] {
-        std::vector<std::uint8_t> b = BuildBmp(spec);
+        std::vector<std::uint8_t> b = BuildBmp(recipe);
         PutU16(b, at, value);
         return b;
     };
 }
 
-std::function<std::vector<std::uint8_t>()> Built(BmpSpec spec)
+std::function<std::vector<std::uint8_t>()> Built(BmpRecipe recipe)
 {
-    return [=] { return BuildBmp(spec); };
+    return [=] { return BuildBmp(recipe); };
 }
 
-std::function<std::vector<std::uint8_t>()> CutTo(BmpSpec spec, std::size_t size)
+std::function<std::vector<std::uint8_t>()> CutTo(BmpRecipe recipe, std::size_t size)
 {
     return [=] {
-        std::vector<std::uint8_t> b = BuildBmp(spec);
+        std::vector<std::uint8_t> b = BuildBmp(recipe);
         b.resize(size);
         return b;
     };
@@ -290,15 +290,15 @@ std::function<std::vector<std::uint8_t>()> CutTo(BmpSpec spec, std::size_t size)
 
 std::function<std::vector<std::uint8_t>()> Masks(std::array<std::uint32_t, 4> masks)
 {
-    BmpSpec spec = Rgb16Bf;
-    spec.masks = masks;
-    return Built(spec);
+    BmpRecipe recipe = Rgb16Bf;
+    recipe.masks = masks;
+    return Built(recipe);
 }
 
 std::vector<BrokenCase> BrokenFiles()
 {
-    BmpSpec rleTopDown = Rle(8, 2, -2, {0x02, 0x01, 0x00, 0x01});
-    BmpSpec os2Pal8 = Indexed(12, 8, 2, 2, {0, 1, 1, 0});
+    BmpRecipe rleTopDown = Rle(8, 2, -2, {0x02, 0x01, 0x00, 0x01});
+    BmpRecipe os2Pal8 = Indexed(12, 8, 2, 2, {0, 1, 1, 0});
     const auto dims = [](std::int32_t w, std::int32_t h) {
         return [=] {
             std::vector<std::uint8_t> b = BuildBmp(Pal8);

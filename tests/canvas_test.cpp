@@ -285,13 +285,13 @@ INSTANTIATE_TEST_SUITE_P(Canvas, CanvasFillRect,
 
 // --- TPicture ------------------------------------------------------------------------------------
 
-BmpSpec TwoPixels()
+BmpRecipe TwoPixels()
 {
-    BmpSpec spec;
-    spec.width = 2;
-    spec.height = 1;
-    spec.pixels = {0x112233, 0xFF00FF};
-    return spec;
+    BmpRecipe recipe;
+    recipe.width = 2;
+    recipe.height = 1;
+    recipe.pixels = {0x112233, 0xFF00FF};
+    return recipe;
 }
 
 TEST(Picture, LoadsTheFileIntoABitmapGraphic)

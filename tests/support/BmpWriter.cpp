@@ -63,55 +63,55 @@ void PutU32(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t 
     PutU16(bytes, offset + 2, static_cast<std::uint16_t>(value >> 16));
 }
 
-std::vector<std::uint8_t> BuildBmp(const BmpSpec& spec)
+std::vector<std::uint8_t> BuildBmp(const BmpRecipe& recipe)
 {
     std::vector<std::uint8_t> b = {'B', 'M'};
     Append32(b, 0); // file size, set at the end
     Append32(b, 0); // reserved
     Append32(b, 0); // pixel offset, set below
-    Append32(b, spec.headerSize);
-    if (spec.headerSize == 12) {
-        Append16(b, static_cast<std::uint32_t>(spec.width));
-        Append16(b, static_cast<std::uint32_t>(spec.height));
+    Append32(b, recipe.headerSize);
+    if (recipe.headerSize == 12) {
+        Append16(b, static_cast<std::uint32_t>(recipe.width));
+        Append16(b, static_cast<std::uint32_t>(recipe.height));
         Append16(b, 1);
-        Append16(b, spec.bitCount);
+        Append16(b, recipe.bitCount);
     } else {
-        Append32(b, static_cast<std::uint32_t>(spec.width));
-        Append32(b, static_cast<std::uint32_t>(spec.height));
+        Append32(b, static_cast<std::uint32_t>(recipe.width));
+        Append32(b, static_cast<std::uint32_t>(recipe.height));
         Append16(b, 1);
-        Append16(b, spec.bitCount);
-        Append32(b, spec.compression);
+        Append16(b, recipe.bitCount);
+        Append32(b, recipe.compression);
         Append32(b, 0);    // image size
         Append32(b, 2835); // pixels per metre, 72 dpi
         Append32(b, 2835);
-        Append32(b, spec.clrUsed.value_or(static_cast<std::uint32_t>(spec.palette.size())));
+        Append32(b, recipe.clrUsed.value_or(static_cast<std::uint32_t>(recipe.palette.size())));
         Append32(b, 0);
         // Masks, colour space and the rest, as far as the header size reaches.
-        for (std::size_t at = 40; at < spec.headerSize; at += 4)
-            Append32(b, at < 56 ? spec.masks[(at - 40) / 4] : 0);
-        if (spec.headerSize == 40 && spec.compression == BmpBitfields)
+        for (std::size_t at = 40; at < recipe.headerSize; at += 4)
+            Append32(b, at < 56 ? recipe.masks[(at - 40) / 4] : 0);
+        if (recipe.headerSize == 40 && recipe.compression == BmpBitfields)
             for (int i = 0; i < 3; ++i)
-                Append32(b, spec.masks[i]);
+                Append32(b, recipe.masks[i]);
     }
-    for (std::uint32_t colour : spec.palette) {
+    for (std::uint32_t colour : recipe.palette) {
         b.push_back(static_cast<std::uint8_t>(colour));
         b.push_back(static_cast<std::uint8_t>(colour >> 8));
         b.push_back(static_cast<std::uint8_t>(colour >> 16));
-        if (spec.headerSize != 12)
+        if (recipe.headerSize != 12)
             b.push_back(0);
     }
-    b.resize(b.size() + spec.gap, 0xEE);
+    b.resize(b.size() + recipe.gap, 0xEE);
     PutU32(b, 10, static_cast<std::uint32_t>(b.size()));
 
-    if (spec.compression == BmpRle8 || spec.compression == BmpRle4) {
-        b.insert(b.end(), spec.rle.begin(), spec.rle.end());
+    if (recipe.compression == BmpRle8 || recipe.compression == BmpRle4) {
+        b.insert(b.end(), recipe.rle.begin(), recipe.rle.end());
     } else {
-        const int rows = spec.height < 0 ? -spec.height : spec.height;
-        if (spec.pixels.size() != static_cast<std::size_t>(spec.width) * rows)
-            throw std::invalid_argument("BmpSpec: pixels must hold width x height values");
+        const int rows = recipe.height < 0 ? -recipe.height : recipe.height;
+        if (recipe.pixels.size() != static_cast<std::size_t>(recipe.width) * rows)
+            throw std::invalid_argument("BmpRecipe: pixels must hold width x height values");
         for (int i = 0; i < rows; ++i) {
-            const int y = spec.height < 0 ? i : rows - 1 - i;
-            AppendRow(b, spec.pixels.data() + static_cast<std::size_t>(y) * spec.width, spec.width, spec.bitCount);
+            const int y = recipe.height < 0 ? i : rows - 1 - i;
+            AppendRow(b, recipe.pixels.data() + static_cast<std::size_t>(y) * recipe.width, recipe.width, recipe.bitCount);
         }
     }
     PutU32(b, 2, static_cast<std::uint32_t>(b.size()));

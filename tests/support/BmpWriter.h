@@ -32,7 +32,7 @@ constexpr std::uint32_t BmpRle8 = 1;
 constexpr std::uint32_t BmpRle4 = 2;
 constexpr std::uint32_t BmpBitfields = 3;
 
-struct BmpSpec {
+struct BmpRecipe {
     std::uint32_t headerSize = 40;       // 12, 40, 52, 56, 108 or 124
     std::int32_t width = 1;
     std::int32_t height = 1;             // negative: rows stored top row first
@@ -50,7 +50,7 @@ struct BmpSpec {
     std::uint32_t gap = 0;               // bytes left between the palette and the pixel data
 };
 
-std::vector<std::uint8_t> BuildBmp(const BmpSpec& spec);
+std::vector<std::uint8_t> BuildBmp(const BmpRecipe& recipe);
 
 void PutU16(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint16_t value);
 void PutU32(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t value);

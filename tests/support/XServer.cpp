@@ -212,6 +212,19 @@ std::string TXClient::TextProperty(TXWindow window, const std::string& name)
     return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
 
+TXWindow TXClient::Root()
+{
+    return DefaultRootWindow(Dpy(display_));
+}
+
+void TXClient::SetTextProperty(TXWindow window, const std::string& name, const std::string& value)
+{
+    Display* display = Dpy(display_);
+    XChangeProperty(display, window, XInternAtom(display, name.c_str(), False), XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(value.data()), static_cast<int>(value.size()));
+    XSync(display, False);
+}
+
 TBitmap TXClient::Screenshot(TXWindow window, const TRect& rect)
 {
     TBitmap shot(rect.Width(), rect.Height());

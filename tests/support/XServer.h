@@ -71,6 +71,11 @@ public:
     // An 8-bit text property such as WM_ICON_NAME or _NET_WM_ICON_NAME; empty when absent.
     std::string TextProperty(TXWindow window, const std::string& name);
 
+    // The root window of the default screen, where settings such as RESOURCE_MANAGER live.
+    TXWindow Root();
+    // Replaces a property with text of type STRING, as xrdb does for RESOURCE_MANAGER.
+    void SetTextProperty(TXWindow window, const std::string& name, const std::string& value);
+
     // What the screen shows in a rectangle of the window's client area, as 0x00RRGGBB pixels.
     TBitmap Screenshot(TXWindow window, const TRect& rect);
 
