@@ -144,13 +144,11 @@ public:
 
     void Show();
     void Hide();
-    bool Showing() const { return window_ != nullptr; }
     // Asks for a repaint of part of the client area; requests merge until the next repaint.
     void InvalidateRect(const TRect& rect);
 
     const std::vector<TControl*>& Controls() const { return controls_; }
     std::unique_ptr<TPageMemory> AllocatePage(int width, int height);
-    TFormWindow* Window() const { return window_.get(); }
 
     void SetDrawingObserver(TWindowDrawingObserver observer);
     const TWindowDrawingObserver& DrawingObserver() const { return drawingObserver_; }
