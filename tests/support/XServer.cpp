@@ -50,6 +50,17 @@ std::optional<std::vector<unsigned char>> GetProperty(Display* display, TXWindow
     return result;
 }
 
+XErrorHandler previousErrorHandler = nullptr;
+
+// A window listed a moment ago may be gone by the time its properties are asked for; that is an
+// answer (no such window), not a failure of the test. Everything else goes where it went before.
+int TolerateVanishedWindows(Display* display, XErrorEvent* error)
+{
+    if (error->error_code == BadWindow)
+        return 0;
+    return previousErrorHandler != nullptr ? previousErrorHandler(display, error) : 0;
+}
+
 } // namespace
 
 TXServer::TXServer(const std::vector<std::string>& extraArgs)
@@ -105,6 +116,10 @@ TXServer::~TXServer()
 
 TXClient::TXClient(const std::string& display) : display_(XOpenDisplay(display.c_str()))
 {
+    // Again for every client: opening FLTK's display in between puts FLTK's own handler in place.
+    const XErrorHandler previous = XSetErrorHandler(TolerateVanishedWindows);
+    if (previous != TolerateVanishedWindows)
+        previousErrorHandler = previous;
     if (display_ == nullptr)
         throw std::runtime_error("cannot open display " + display);
 }
