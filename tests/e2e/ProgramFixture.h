@@ -126,3 +126,26 @@ protected:
 
     long frame_ = 0;
 };
+
+// The main window at 358, 272 with the given client size, which the size hints fix as both the
+// smallest and the largest size, and the position given by the program.
+inline void ExpectFixedWindow(TXClient& client, TXWindow window, int width, int height)
+{
+    const TXGeometry geometry = client.Geometry(window);
+    EXPECT_EQ(geometry.Left, 358);
+    EXPECT_EQ(geometry.Top, 272);
+    EXPECT_EQ(geometry.Width, width);
+    EXPECT_EQ(geometry.Height, height);
+
+    const std::optional<TXSizeHints> hints = client.NormalHints(window);
+    ASSERT_TRUE(hints.has_value());
+    EXPECT_TRUE(hints->ProgramPosition);
+    EXPECT_TRUE(hints->MinSize);
+    EXPECT_TRUE(hints->MaxSize);
+    EXPECT_EQ(hints->MinWidth, width);
+    EXPECT_EQ(hints->MaxWidth, width);
+    EXPECT_EQ(hints->MinHeight, height);
+    EXPECT_EQ(hints->MaxHeight, height);
+    EXPECT_EQ(hints->X, 358);
+    EXPECT_EQ(hints->Y, 272);
+}

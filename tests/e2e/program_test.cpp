@@ -37,23 +37,7 @@ TEST_P(PresentedPage, WindowAsDesignedShowingComposedFrames)
     ASSERT_NE(window, 0u) << "no window captioned exactly \"" << MainCaption << '"';
     const TBitmap first = PausedPage(*program, client, window);
 
-    const TXGeometry geometry = client.Geometry(window);
-    EXPECT_EQ(geometry.Left, 358);
-    EXPECT_EQ(geometry.Top, 272);
-    EXPECT_EQ(geometry.Width, 801);
-    EXPECT_EQ(geometry.Height, 509);
-
-    const std::optional<TXSizeHints> hints = client.NormalHints(window);
-    ASSERT_TRUE(hints.has_value());
-    EXPECT_TRUE(hints->ProgramPosition);
-    EXPECT_TRUE(hints->MinSize);
-    EXPECT_TRUE(hints->MaxSize);
-    EXPECT_EQ(hints->MinWidth, geometry.Width);
-    EXPECT_EQ(hints->MaxWidth, geometry.Width);
-    EXPECT_EQ(hints->MinHeight, geometry.Height);
-    EXPECT_EQ(hints->MaxHeight, geometry.Height);
-    EXPECT_EQ(hints->X, 358);
-    EXPECT_EQ(hints->Y, 272);
+    ExpectFixedWindow(client, window, 801, 509);
 
     const std::vector<unsigned long> icon = client.CardinalProperty(window, "_NET_WM_ICON");
     ASSERT_EQ(icon.size(), 2u + 32 * 32);

@@ -44,23 +44,11 @@ TEST_F(LargeTextTest, WindowAndCheckBoxGrowWithTheTextWhileThePageStaysAsDrawn)
     ASSERT_NE(window, 0u) << "no window captioned exactly \"" << MainCaption << '"';
     const TBitmap first = PausedPage(*program, client, window);
 
-    const TXGeometry geometry = client.Geometry(window);
-    EXPECT_EQ(geometry.Left, 358);
-    EXPECT_EQ(geometry.Top, 272);
+    ExpectFixedWindow(client, window, 986, 626);
     // The screenshots below must lie inside the window.
+    const TXGeometry geometry = client.Geometry(window);
     ASSERT_EQ(geometry.Width, 986);
     ASSERT_EQ(geometry.Height, 626);
-
-    const std::optional<TXSizeHints> hints = client.NormalHints(window);
-    ASSERT_TRUE(hints.has_value());
-    EXPECT_TRUE(hints->MinSize);
-    EXPECT_TRUE(hints->MaxSize);
-    EXPECT_EQ(hints->MinWidth, 986);
-    EXPECT_EQ(hints->MaxWidth, 986);
-    EXPECT_EQ(hints->MinHeight, 626);
-    EXPECT_EQ(hints->MaxHeight, 626);
-    EXPECT_EQ(hints->X, 358);
-    EXPECT_EQ(hints->Y, 272);
 
     EXPECT_GT(FindFrame(first), 0) << "the page area at the client origin is not a page the frame step composed";
 
