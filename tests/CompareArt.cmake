@@ -1,0 +1,13 @@
+# Runs the picture generator into OUT and compares each picture with the one in ASSETS.
+file(REMOVE_RECURSE ${OUT})
+file(MAKE_DIRECTORY ${OUT})
+execute_process(COMMAND ${ART} ${OUT} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "torvani-art failed: ${result}")
+endif()
+foreach(name BG1.bmp BG2.bmp UnitR.bmp UnitL.bmp)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/${name} ${ASSETS}/${name} RESULT_VARIABLE differ)
+  if(NOT differ EQUAL 0)
+    message(FATAL_ERROR "${name} differs from what tools/torvani-art.cpp draws; run: build/torvani-art assets")
+  endif()
+endforeach()
