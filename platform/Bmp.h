@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Graphics.h"
+#include "platform/Bitmap.h"
 
 // The most pixels a file may declare; a larger header is rejected before any allocation.
 constexpr std::int64_t MaxBmpPixels = std::int64_t{1} << 26;

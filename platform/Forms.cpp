@@ -3,34 +3,15 @@
 #include <algorithm>
 #include <new>
 
-#include "platform/FormWindow.h"
+#include "platform/WindowSystem.h"
 
 namespace {
 
 TApplication TheApplication;
 
-class THeapPage : public TPageMemory {
-public:
-    THeapPage(int width, int height)
-        : width_(width), height_(height),
-          pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
-    {
-    }
-    TPixels Pixels() override { return {pixels_.data(), width_, height_, width_}; }
-
-private:
-    int width_, height_;
-    std::vector<std::uint32_t> pixels_;
-};
-
 } // namespace
 
 TApplication* Application = &TheApplication;
-
-std::unique_ptr<TPageMemory> AllocateHeapPage(int width, int height)
-{
-    return std::make_unique<THeapPage>(std::max(width, 0), std::max(height, 0));
-}
 
 TControl::TControl(TForm* parent) : TComponent(parent), parent_(parent)
 {
@@ -178,4 +159,59 @@ void TApplication::ReleaseForms()
             form->OnDestroy(form.get());
     }
     terminated_ = false;
+}
+
+void ReportCurrentException()
+{
+    try {
+        throw;
+    } catch (const EAbort&) {
+    } catch (const Exception& e) {
+        Application->ShowException(&e);
+    } catch (...) {
+        const Exception e("");
+        Application->ShowException(&e);
+    }
+}
+
+// Handles what is pending; when nothing is, one idle step, and a wait only if the idle handlers
+// left Done set. The idle event is raised from here alone, never from inside a window system's own
+// loop, so that no frame runs while the exception box is up.
+void TApplication::Run()
+{
+    if (mainForm_ == nullptr)
+        return;
+    mainForm_->Show();
+    while (!terminated_) {
+        ProcessMessages();
+        if (terminated_)
+            break;
+        bool done = true;
+        try {
+            Idle(done);
+        } catch (...) {
+            ReportCurrentException();
+        }
+        if (done && !terminated_) {
+            try {
+                WaitForMessage();
+            } catch (...) {
+                ReportCurrentException();
+            }
+        }
+    }
+}
+
+void TApplication::ProcessMessages()
+{
+    try {
+        DispatchPendingMessages();
+    } catch (...) {
+        ReportCurrentException();
+    }
+}
+
+void TApplication::ShowException(const Exception* e)
+{
+    ShowExceptionBox(title_, ExceptionBoxText(e != nullptr ? e->Message() : std::string()));
 }

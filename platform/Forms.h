@@ -30,13 +30,6 @@ using TIdleEvent = std::function<void(TObject* sender, bool& done)>;
 class TForm;
 class TFormWindow;
 
-// Pixel memory for a page: plain heap memory, or memory the display can read directly.
-class TPageMemory {
-public:
-    virtual ~TPageMemory() = default;
-    virtual TPixels Pixels() = 0;
-};
-
 class TControl : public TComponent {
 public:
     explicit TControl(TForm* parent);

@@ -5,13 +5,21 @@
 
 #include "platform/Bmp.h"
 
-TBitmap::TBitmap(int width, int height, TColor fill)
-    : width_(width), height_(height),
-      pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), fill)
-{
-}
-
 namespace {
+
+class THeapPage : public TPageMemory {
+public:
+    THeapPage(int width, int height)
+        : width_(width), height_(height),
+          pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+    {
+    }
+    TPixels Pixels() override { return {pixels_.data(), width_, height_, width_}; }
+
+private:
+    int width_, height_;
+    std::vector<std::uint32_t> pixels_;
+};
 
 // Clips a w x h block placed at (x, y) on a target of tw x th. Returns false when nothing is left;
 // otherwise (sx, sy) is the first source pixel and (x, y, w, h) the target block.
@@ -47,6 +55,11 @@ void KeyRows(std::uint32_t* dst, int dstStride, const std::uint32_t* src, int sr
 }
 
 } // namespace
+
+std::unique_ptr<TPageMemory> AllocateHeapPage(int width, int height)
+{
+    return std::make_unique<THeapPage>(std::max(width, 0), std::max(height, 0));
+}
 
 void TCanvas::Draw(int x, int y, const TBitmap* graphic)
 {

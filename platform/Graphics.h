@@ -1,65 +1,11 @@
-// Pictures, bitmaps and canvases, in pure software. Pixels are 32-bit 0x00RRGGBB words, rows top
-// first: the native layout of 24-bit X11 visuals, so a page goes to the screen unconverted.
+// Pictures and canvases, in pure software, and the memory a page lives in.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
-// 0x00RRGGBB, the same layout as a pixel, so a colour key is compared with one integer test.
-using TColor = std::uint32_t;
-
-constexpr TColor clBlack = 0x000000;
-constexpr TColor clWhite = 0xFFFFFF;
-constexpr TColor clFuchsia = 0xFF00FF;
-constexpr TColor clBtnFace = 0xD4D0C8;
-
-struct TRect {
-    int Left = 0, Top = 0, Right = 0, Bottom = 0;
-
-    int Width() const { return Right - Left; }
-    int Height() const { return Bottom - Top; }
-    bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
-    bool operator==(const TRect&) const = default;
-};
-
-// A view of pixel memory owned elsewhere. Stride is in pixels.
-struct TPixels {
-    std::uint32_t* Data = nullptr;
-    int Width = 0;
-    int Height = 0;
-    int Stride = 0;
-
-    std::uint32_t* Row(int y) const { return Data + static_cast<std::ptrdiff_t>(y) * Stride; }
-};
-
-class TBitmap {
-public:
-    TBitmap() = default;
-    TBitmap(int width, int height, TColor fill = clBlack);
-
-    int Width() const { return width_; }
-    int Height() const { return height_; }
-    bool Empty() const { return width_ == 0 || height_ == 0; }
-
-    bool Transparent() const { return transparent_; }
-    void SetTransparent(bool value) { transparent_ = value; }
-    TColor TransparentColor() const { return transparentColor_; }
-    void SetTransparentColor(TColor value) { transparentColor_ = value; }
-
-    std::uint32_t* Row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
-    const std::uint32_t* Row(int y) const { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
-    TPixels Pixels() { return {pixels_.data(), width_, height_, width_}; }
-
-private:
-    int width_ = 0;
-    int height_ = 0;
-    bool transparent_ = false;
-    TColor transparentColor_ = clFuchsia;
-    std::vector<std::uint32_t> pixels_;
-};
+#include "platform/Bitmap.h"
 
 class TCanvas;
 
@@ -96,6 +42,16 @@ private:
     TPixels target_;
     TCanvasDevice* device_ = nullptr;
 };
+
+// Pixel memory for a page: plain heap memory, or memory the display can read directly.
+class TPageMemory {
+public:
+    virtual ~TPageMemory() = default;
+    virtual TPixels Pixels() = 0;
+};
+
+// Heap page memory, for forms that are not on screen and displays that cannot share memory.
+std::unique_ptr<TPageMemory> AllocateHeapPage(int width, int height);
 
 class TPicture {
 public:

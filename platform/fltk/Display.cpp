@@ -1,4 +1,4 @@
-#include "platform/Display.h"
+#include "platform/fltk/Display.h"
 
 #include <FL/Fl.H>
 #include <FL/x.H>

@@ -1,4 +1,4 @@
-#include "platform/ExceptionBox.h"
+#include "platform/WindowSystem.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,7 +9,7 @@
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 
-#include "platform/Display.h"
+#include "platform/fltk/Display.h"
 
 namespace {
 

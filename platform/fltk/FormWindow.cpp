@@ -1,4 +1,4 @@
-#include "platform/FormWindow.h"
+#include "platform/WindowSystem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,9 +14,9 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 
-#include "platform/AppLoop.h"
-#include "platform/Display.h"
-#include "platform/ShmPage.h"
+#include "platform/Forms.h"
+#include "platform/fltk/Display.h"
+#include "platform/fltk/ShmPage.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/ShmPage.h"
+#include "platform/fltk/ShmPage.h"
 
 #include <bit>
 

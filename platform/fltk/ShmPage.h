@@ -9,7 +9,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
-#include "platform/Forms.h"
+#include "platform/Graphics.h"
 
 class TShmPage : public TPageMemory {
 public:
