@@ -1,0 +1,185 @@
+// torvani-bare: the yardsticks for the windowed frame rate, as bare Xlib loops with nothing of the
+// program in them, on a window and a page of the program's sizes.
+//
+//   torvani-bare serial|ceiling [--frames N]
+//
+// serial   copies a whole page into one shared image, puts it and waits for the server (XSync):
+//          the best a design can do that draws on the page the server reads.
+// ceiling  puts a ring of three shared images, waiting only for each one's completion event
+//          before putting it again, and draws nothing: what the server itself can take.
+//
+// The last line on standard output is "frames N seconds S fps F", as torvani-frames prints it.
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+namespace {
+
+constexpr int PageWidth = 800;
+constexpr int PageHeight = 475;
+constexpr int ClientWidth = 801;
+constexpr int ClientHeight = 509;
+
+struct Segment {
+    XShmSegmentInfo info{};
+    XImage* image = nullptr;
+    bool busy = false;
+};
+
+[[noreturn]] void Fail(const char* what)
+{
+    std::fprintf(stderr, "torvani-bare: %s\n", what);
+    std::exit(1);
+}
+
+void Attach(Display* display, Visual* visual, Segment& segment)
+{
+    segment.image = XShmCreateImage(display, visual, 24, ZPixmap, nullptr, &segment.info, PageWidth, PageHeight);
+    if (segment.image == nullptr || segment.image->bits_per_pixel != 32)
+        Fail("no 32-bit shared image on this display");
+    const std::size_t bytes = static_cast<std::size_t>(segment.image->bytes_per_line) * PageHeight;
+    segment.info.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (segment.info.shmid < 0)
+        Fail("shmget failed");
+    segment.info.shmaddr = static_cast<char*>(shmat(segment.info.shmid, nullptr, 0));
+    if (segment.info.shmaddr == reinterpret_cast<char*>(-1))
+        Fail("shmat failed");
+    segment.image->data = segment.info.shmaddr;
+    segment.info.readOnly = False;
+    if (!XShmAttach(display, &segment.info))
+        Fail("XShmAttach failed");
+    XSync(display, False);
+    shmctl(segment.info.shmid, IPC_RMID, nullptr);
+    // Touched once here, so that no loop pays for first-use page faults.
+    std::memset(segment.info.shmaddr, 0x80, bytes);
+}
+
+void Detach(Display* display, Segment& segment)
+{
+    XShmDetach(display, &segment.info);
+    XSync(display, False);
+    shmdt(segment.info.shmaddr);
+    segment.image->data = nullptr;
+    XDestroyImage(segment.image);
+}
+
+Window MapWindow(Display* display)
+{
+    const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 358, 272, ClientWidth,
+                                              ClientHeight, 0, 0, 0xF0F0F0);
+    XSelectInput(display, window, StructureNotifyMask);
+    XMapWindow(display, window);
+    XEvent event;
+    do
+        XNextEvent(display, &event);
+    while (event.type != MapNotify);
+    return window;
+}
+
+// The page the serial loop copies: one background's worth of varied pixels.
+std::vector<std::uint32_t> SourcePage()
+{
+    std::vector<std::uint32_t> page(static_cast<std::size_t>(PageWidth) * PageHeight);
+    for (int y = 0; y < PageHeight; ++y)
+        for (int x = 0; x < PageWidth; ++x)
+            page[static_cast<std::size_t>(y) * PageWidth + x] =
+                static_cast<std::uint32_t>((x * 7 & 0xFF) << 16 | (y * 3 & 0xFF) << 8 | ((x ^ y) & 0xFF));
+    return page;
+}
+
+long RunSerial(Display* display, Window window, GC gc, Segment& segment, long frames)
+{
+    const std::vector<std::uint32_t> page = SourcePage();
+    const std::size_t rowBytes = PageWidth * sizeof(std::uint32_t);
+    for (long frame = 0; frame < frames; ++frame) {
+        for (int y = 0; y < PageHeight; ++y)
+            std::memcpy(segment.info.shmaddr + static_cast<std::ptrdiff_t>(y) * segment.image->bytes_per_line,
+                        page.data() + static_cast<std::size_t>(y) * PageWidth, rowBytes);
+        XShmPutImage(display, window, gc, segment.image, 0, 0, 0, 0, PageWidth, PageHeight, False);
+        XSync(display, False);
+    }
+    return frames;
+}
+
+void AwaitCompletion(Display* display, int completionType, std::vector<Segment>& ring, Segment& segment)
+{
+    while (segment.busy) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type != completionType)
+            continue;
+        const auto& done = reinterpret_cast<const XShmCompletionEvent&>(event);
+        for (Segment& s : ring)
+            if (s.info.shmseg == done.shmseg)
+                s.busy = false;
+    }
+}
+
+long RunCeiling(Display* display, Window window, GC gc, std::vector<Segment>& ring, long frames)
+{
+    const int completionType = XShmGetEventBase(display) + ShmCompletion;
+    for (long frame = 0; frame < frames; ++frame) {
+        Segment& segment = ring[static_cast<std::size_t>(frame) % ring.size()];
+        AwaitCompletion(display, completionType, ring, segment);
+        XShmPutImage(display, window, gc, segment.image, 0, 0, 0, 0, PageWidth, PageHeight, True);
+        segment.busy = true;
+        XFlush(display);
+    }
+    for (Segment& segment : ring)
+        AwaitCompletion(display, completionType, ring, segment);
+    return frames;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    long frames = 20000;
+    std::string_view mode = argc > 1 ? argv[1] : "";
+    if (argc == 4 && std::string_view(argv[2]) == "--frames")
+        frames = std::strtol(argv[3], nullptr, 10);
+    if ((mode != "serial" && mode != "ceiling") || (argc != 2 && argc != 4) || frames <= 0) {
+        std::fputs("usage: torvani-bare serial|ceiling [--frames N]\n", stderr);
+        return 2;
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        Fail("cannot open display");
+    if (!XShmQueryExtension(display))
+        Fail("no MIT-SHM on this display");
+    XVisualInfo visual;
+    if (!XMatchVisualInfo(display, DefaultScreen(display), 24, TrueColor, &visual))
+        Fail("no 24-bit TrueColor visual");
+
+    const Window window = MapWindow(display);
+    XGCValues values{};
+    values.graphics_exposures = False;
+    const GC gc = XCreateGC(display, window, GCGraphicsExposures, &values);
+    std::vector<Segment> ring(mode == "serial" ? 1 : 3);
+    for (Segment& segment : ring)
+        Attach(display, visual.visual, segment);
+
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const long done = mode == "serial" ? RunSerial(display, window, gc, ring[0], frames)
+                                       : RunCeiling(display, window, gc, ring, frames);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+
+    for (Segment& segment : ring)
+        Detach(display, segment);
+    XFreeGC(display, gc);
+    XCloseDisplay(display);
+    std::printf("frames %ld seconds %.3f fps %.1f\n", done, seconds, done / seconds);
+    return 0;
+}
