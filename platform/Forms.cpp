@@ -53,7 +53,7 @@ TCanvas* TImage::Canvas()
         } catch (const std::bad_alloc&) {
             throw EOutOfResources();
         }
-        canvas_ = TCanvas(memory_->Pixels());
+        canvas_ = TCanvas(*memory_);
         canvas_.FillRect(ClientRect(), clWhite);
         canvas_.OnChange = [this](const TRect& rect) {
             if (Visible() && Parent() != nullptr)

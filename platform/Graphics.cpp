@@ -72,6 +72,7 @@ void TCanvas::Draw(int x, int y, const TBitmap* graphic)
     int w = graphic->Width(), h = graphic->Height(), sx = 0, sy = 0;
     if (!Clip(x, y, w, h, sx, sy, target_.Width, target_.Height))
         return;
+    Prepare({x, y, x + w, y + h}, !graphic->Transparent());
     const std::uint32_t* src = graphic->Row(sy) + sx;
     if (graphic->Transparent())
         KeyRows(target_.Row(y) + x, target_.Stride, src, graphic->Width(), w, h, graphic->TransparentColor());
@@ -86,12 +87,12 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& so
         device_->CopyFrom(dest, source, sourceRect);
         return;
     }
-    const TPixels& src = source.Pixels();
-    if (target_.Data == nullptr || src.Data == nullptr)
+    if (target_.Data == nullptr || source.Pixels().Data == nullptr)
         return;
+    const TPixels& from = source.Pixels();
     // Clip the source rectangle to its canvas, then the moved block to ours.
     TRect s{std::max(sourceRect.Left, 0), std::max(sourceRect.Top, 0),
-            std::min(sourceRect.Right, src.Width), std::min(sourceRect.Bottom, src.Height)};
+            std::min(sourceRect.Right, from.Width), std::min(sourceRect.Bottom, from.Height)};
     int x = dest.Left + (s.Left - sourceRect.Left);
     int y = dest.Top + (s.Top - sourceRect.Top);
     int w = std::min(s.Width(), dest.Width() - (s.Left - sourceRect.Left));
@@ -99,6 +100,10 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& so
     int sx = 0, sy = 0;
     if (w <= 0 || h <= 0 || !Clip(x, y, w, h, sx, sy, target_.Width, target_.Height))
         return;
+    // A copy within the page reads the page: only then does it need what the block held.
+    Prepare({x, y, x + w, y + h}, &source != this);
+    // Taken again: a canvas copying from itself may just have moved.
+    const TPixels& src = source.Pixels();
     CopyRows(target_.Row(y) + x, target_.Stride, src.Row(s.Top + sy) + s.Left + sx, src.Stride, w, h);
     Changed({x, y, x + w, y + h});
 }
@@ -111,15 +116,94 @@ void TCanvas::FillRect(const TRect& rect, TColor color)
                   std::min(rect.Bottom, target_.Height)};
     if (r.IsEmpty())
         return;
+    Prepare(r, true);
     for (int y = r.Top; y < r.Bottom; ++y)
         std::fill(target_.Row(y) + r.Left, target_.Row(y) + r.Right, color);
     Changed(r);
+}
+
+TCanvas::TCanvas(TPageMemory& memory) : target_(memory.Pixels()), memory_(&memory)
+{
+    carry_.Reset(target_.Height);
+}
+
+void TCanvas::MoveAndCover(const TRect& block, bool opaque)
+{
+    if (memory_->InFlight()) {
+        // The page must be whole before it leaves: the buffer it goes to is brought up to date
+        // from this one.
+        if (carry_.Pending())
+            carry_.Finish(target_);
+        memory_->Move();
+        const TPixels moved = memory_->Pixels();
+        if (moved.Data != target_.Data) {
+            carry_.Begin(target_);
+            target_ = moved;
+        }
+    }
+    if (carry_.Pending())
+        carry_.Cover(target_, block, opaque);
 }
 
 void TCanvas::Changed(const TRect& rect)
 {
     if (OnChange)
         OnChange(rect);
+}
+
+void TPageCarry::Reset(int height)
+{
+    drawn_.assign(static_cast<std::size_t>(std::max(height, 0)), TRun{});
+    pending_ = false;
+}
+
+void TPageCarry::Begin(const TPixels& from)
+{
+    from_ = from;
+    std::fill(drawn_.begin(), drawn_.end(), TRun{});
+    pending_ = true;
+}
+
+void TPageCarry::Cover(const TPixels& to, const TRect& block, bool opaque)
+{
+    for (int y = block.Top; y < block.Bottom; ++y) {
+        TRun& drawn = drawn_[static_cast<std::size_t>(y)];
+        if (drawn.Left <= block.Left && block.Right <= drawn.Right)
+            continue;
+        if (opaque && drawn.Left >= drawn.Right) {
+            drawn = {block.Left, block.Right};
+        } else if (opaque && block.Left <= drawn.Right && drawn.Left <= block.Right) {
+            // Overlapping or touching: still one run. Backgrounds side by side stay one.
+            drawn = {std::min(drawn.Left, block.Left), std::max(drawn.Right, block.Right)};
+        } else {
+            CopyRow(to, y, drawn);
+            drawn = {0, to.Width};
+        }
+    }
+}
+
+void TPageCarry::Finish(const TPixels& to)
+{
+    for (int y = 0; y < to.Height; ++y) {
+        TRun& drawn = drawn_[static_cast<std::size_t>(y)];
+        if (drawn.Left > 0 || drawn.Right < to.Width)
+            CopyRow(to, y, drawn);
+        drawn = {0, to.Width};
+    }
+    pending_ = false;
+}
+
+void TPageCarry::CopyRow(const TPixels& to, int y, const TRun& drawn) const
+{
+    std::uint32_t* target = to.Row(y);
+    const std::uint32_t* source = from_.Row(y);
+    if (drawn.Left >= drawn.Right) {
+        std::memcpy(target, source, static_cast<std::size_t>(to.Width) * sizeof(std::uint32_t));
+        return;
+    }
+    std::memcpy(target, source, static_cast<std::size_t>(drawn.Left) * sizeof(std::uint32_t));
+    std::memcpy(target + drawn.Right, source + drawn.Right,
+                static_cast<std::size_t>(to.Width - drawn.Right) * sizeof(std::uint32_t));
 }
 
 void TPicture::LoadFromFile(const std::string& fileName)

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Bitmap.h"
 
@@ -16,11 +17,57 @@ public:
     virtual void CopyFrom(const TRect& dest, const TCanvas& source, const TRect& sourceRect) = 0;
 };
 
+// Pixel memory for a page: plain heap memory, or memory the display reads directly. The display
+// may go on reading a page after it was handed over; such memory has more than one buffer, and the
+// page moves to one the display is done with before it is drawn on again.
+class TPageMemory {
+public:
+    virtual ~TPageMemory() = default;
+    // The buffer that holds the page.
+    virtual TPixels Pixels() = 0;
+    // True while the display may still read Pixels(): the page must move before it is drawn on.
+    bool InFlight() const { return inFlight_; }
+    // Moves the page to a buffer the display is done with, waiting for one if need be. That
+    // buffer holds an older page; bringing it up to date is the canvas's part.
+    virtual void Move() {}
+
+protected:
+    bool inFlight_ = false;
+};
+
+// What a page that moved to another buffer still needs from the one it left. Per row it keeps the
+// one run of columns drawn since the move; the rest of the row is copied over before anything
+// reads it, or draws on it in a way that shows what was there. A frame whose opaque backgrounds
+// cover the page thus copies nothing.
+class TPageCarry {
+public:
+    void Reset(int height);
+    void Begin(const TPixels& from);
+    bool Pending() const { return pending_; }
+    // Before a drawing on a block of `to`: an opaque one only covers the block, any other needs
+    // the block's rows up to date first.
+    void Cover(const TPixels& to, const TRect& block, bool opaque);
+    // Brings every row of `to` up to date.
+    void Finish(const TPixels& to);
+
+private:
+    struct TRun {
+        int Left = 0, Right = 0; // empty when Left >= Right
+    };
+    void CopyRow(const TPixels& to, int y, const TRun& drawn) const;
+
+    TPixels from_;
+    std::vector<TRun> drawn_;
+    bool pending_ = false;
+};
+
 class TCanvas {
 public:
     TCanvas() = default;
     explicit TCanvas(TPixels target) : target_(target) {}
     explicit TCanvas(TCanvasDevice* device) : device_(device) {}
+    // The canvas of a page: it follows the page from buffer to buffer.
+    explicit TCanvas(TPageMemory& memory);
 
     // Draws at natural size with the top-left corner at (x, y), clipped to the canvas. A
     // transparent bitmap leaves out every pixel of its transparent colour. Null or empty draws
@@ -30,24 +77,33 @@ public:
     void CopyRect(const TRect& dest, const TCanvas& source, const TRect& sourceRect);
     void FillRect(const TRect& rect, TColor color);
 
-    const TPixels& Pixels() const { return target_; }
+    // The pixels, whole: a page that moved since it was last read is brought up to date first.
+    const TPixels& Pixels() const
+    {
+        if (carry_.Pending())
+            carry_.Finish(target_);
+        return target_;
+    }
     void SetDevice(TCanvasDevice* device) { device_ = device; }
 
     // Raised after every drawing that changed pixels, with the rectangle it touched.
     std::function<void(const TRect&)> OnChange;
 
 private:
+    // Before drawing on a block of the target: off a buffer the display reads, and up to date there.
+    void Prepare(const TRect& block, bool opaque)
+    {
+        if (memory_ != nullptr && (memory_->InFlight() || carry_.Pending()))
+            MoveAndCover(block, opaque);
+    }
+    void MoveAndCover(const TRect& block, bool opaque);
     void Changed(const TRect& rect);
 
     TPixels target_;
     TCanvasDevice* device_ = nullptr;
-};
-
-// Pixel memory for a page: plain heap memory, or memory the display can read directly.
-class TPageMemory {
-public:
-    virtual ~TPageMemory() = default;
-    virtual TPixels Pixels() = 0;
+    TPageMemory* memory_ = nullptr;
+    // Bringing a page up to date changes which buffer holds its pixels, not what they are.
+    mutable TPageCarry carry_;
 };
 
 // Heap page memory, for forms that are not on screen and displays that cannot share memory.

@@ -105,7 +105,8 @@ struct TFormWindow::Impl : Fl_Window {
     void Close();
     void Notify(TWindowDrawing drawing, const TRect& rect) const;
     void PaintPages(const TRect& area);
-    // Sends part of a page to the window and waits until the server has read it.
+    // Sends part of a page to the window; the next drawing on the page waits for the server to
+    // have read it.
     void Put(const TPixels& pixels, int left, int top, const TRect& dest);
     void SetPositionHints();
     int Scaled(int value) const { return MulDiv(value, textHeight, DesignTextHeight); }
@@ -118,6 +119,8 @@ struct TFormWindow::Impl : Fl_Window {
     // Without shared memory a page travels in many requests; it is gathered here first, so that
     // the window still changes in one transfer.
     Fl_Offscreen staging = 0;
+    // The shared-memory put's own: FLTK's is set up anew by every make_current.
+    GC putGc = nullptr;
 };
 
 TFormWindow::Impl::Impl(TForm& form, int textHeight)
@@ -180,6 +183,8 @@ TFormWindow::Impl::~Impl()
 {
     if (staging != 0)
         fl_delete_offscreen(staging);
+    if (putGc != nullptr)
+        XFreeGC(fl_display, putGc);
 }
 
 void TFormWindow::Impl::draw()
@@ -221,19 +226,25 @@ void TFormWindow::Impl::PaintPages(const TRect& area)
 
 void TFormWindow::Impl::Put(const TPixels& pixels, int left, int top, const TRect& dest)
 {
-    if (const TShmPage* page = TShmPage::Find(pixels.Data)) {
-        page->Put(fl_xid(this), fl_gc, left, top, dest.Left, dest.Top, dest.Width(), dest.Height());
-    } else {
-        if (staging == 0)
-            staging = fl_create_offscreen(w(), h());
-        TRowSource source{&pixels, left, top};
-        fl_begin_offscreen(staging);
-        fl_draw_image(ConvertRow, &source, dest.Left, dest.Top, dest.Width(), dest.Height(), 3);
-        fl_end_offscreen();
-        fl_copy_offscreen(dest.Left, dest.Top, dest.Width(), dest.Height(), staging, dest.Left, dest.Top);
+    if (TShmPage* page = TShmPage::Find(pixels.Data)) {
+        if (putGc == nullptr) {
+            XGCValues values{};
+            values.graphics_exposures = False;
+            putGc = XCreateGC(fl_display, fl_xid(this), GCGraphicsExposures, &values);
+        }
+        // The page stays in flight until the server has read it; the canvas moves off it first.
+        page->Put(fl_xid(this), putGc, left, top, dest.Left, dest.Top, dest.Width(), dest.Height());
+        return;
     }
+    if (staging == 0)
+        staging = fl_create_offscreen(w(), h());
+    TRowSource source{&pixels, left, top};
+    fl_begin_offscreen(staging);
+    fl_draw_image(ConvertRow, &source, dest.Left, dest.Top, dest.Width(), dest.Height(), 3);
+    fl_end_offscreen();
+    fl_copy_offscreen(dest.Left, dest.Top, dest.Width(), dest.Height(), staging, dest.Left, dest.Top);
     // The next frame draws on the page again: the server must be done reading it.
-    XSync(fl_display, False);
+   
 }
 
 void TFormWindow::Impl::Notify(TWindowDrawing drawing, const TRect& rect) const
@@ -349,6 +360,8 @@ void TFormWindow::CopyFrom(const TRect& dest, const TCanvas& source, const TRect
     if (block.IsEmpty())
         return;
     window.Notify(TWindowDrawing::BlockCopy, block);
-    window.make_current();
+    // Only the fallback draws through FLTK, which needs the window made current for it.
+    if (TShmPage::Find(pixels.Data) == nullptr)
+        window.make_current();
     window.Put(pixels, block.Left - dx, block.Top - dy, block);
 }

@@ -1,9 +1,13 @@
 #include "platform/fltk/ShmPage.h"
 
 #include <bit>
+#include <chrono>
 
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+
+#include <FL/Fl.H>
 
 namespace {
 
@@ -12,10 +16,22 @@ TShmPage* livePages = nullptr;
 
 bool attachFailed = false;
 
+// The event type of ShmCompletion on our one display; known once a page exists.
+int completionType = -1;
+
+// How long a completion may keep us waiting before a round trip settles it.
+constexpr std::chrono::milliseconds CompletionPatience{50};
+
 int TrapAttachError(Display*, XErrorEvent*)
 {
     attachFailed = true;
     return 0;
+}
+
+// FLTK reads every event off the connection, completions included; they come back to us here.
+int OnSystemEvent(void* event, void*)
+{
+    return TShmPage::HandleEvent(*static_cast<const XEvent*>(event)) ? 1 : 0;
 }
 
 constexpr int NativeByteOrder = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
@@ -32,60 +48,89 @@ std::unique_ptr<TShmPage> TShmPage::Create(Display* display, const XVisualInfo& 
         return nullptr;
 
     std::unique_ptr<TShmPage> page(new TShmPage(display));
-    page->image_ = XShmCreateImage(display, visual.visual, 24, ZPixmap, nullptr, &page->segment_,
-                                   static_cast<unsigned>(width), static_cast<unsigned>(height));
-    if (page->image_ == nullptr)
-        return nullptr;
-    // The server must read the words exactly as our canvas writes them.
-    const XImage& image = *page->image_;
-    if (image.bits_per_pixel != 32 || image.byte_order != NativeByteOrder || image.bytes_per_line % 4 != 0)
-        return nullptr;
+    for (TSegment& segment : page->segments_)
+        if (!page->AddSegment(segment, visual, width, height))
+            return nullptr;
 
-    const std::size_t bytes = static_cast<std::size_t>(image.bytes_per_line) * static_cast<std::size_t>(height);
-    page->segment_.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (page->segment_.shmid < 0)
-        return nullptr;
-    void* address = shmat(page->segment_.shmid, nullptr, 0);
-    if (address == reinterpret_cast<void*>(-1)) {
-        shmctl(page->segment_.shmid, IPC_RMID, nullptr);
-        return nullptr;
+    if (completionType < 0) {
+        completionType = XShmGetEventBase(display) + ShmCompletion;
+        Fl::add_system_handler(OnSystemEvent, nullptr);
     }
-    page->mapped_ = true;
-    page->segment_.shmaddr = static_cast<char*>(address);
-    page->segment_.readOnly = False;
-    page->image_->data = page->segment_.shmaddr;
-
-    const bool attached = page->Attach();
-    // Marked for removal at once: the kernel frees it when the server and we have let go, even if
-    // the process dies without cleaning up.
-    shmctl(page->segment_.shmid, IPC_RMID, nullptr);
-    if (!attached)
-        return nullptr;
     page->next_ = livePages;
     livePages = page.get();
     return page;
 }
 
+bool TShmPage::AddSegment(TSegment& segment, const XVisualInfo& visual, int width, int height)
+{
+    segment.image = XShmCreateImage(display_, visual.visual, 24, ZPixmap, nullptr, &segment.info,
+                                    static_cast<unsigned>(width), static_cast<unsigned>(height));
+    if (segment.image == nullptr)
+        return false;
+    // The server must read the words exactly as our canvas writes them.
+    const XImage& image = *segment.image;
+    if (image.bits_per_pixel != 32 || image.byte_order != NativeByteOrder || image.bytes_per_line % 4 != 0)
+        return false;
+
+    const std::size_t bytes = static_cast<std::size_t>(image.bytes_per_line) * static_cast<std::size_t>(height);
+    segment.info.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (segment.info.shmid < 0)
+        return false;
+    void* address = shmat(segment.info.shmid, nullptr, 0);
+    if (address == reinterpret_cast<void*>(-1)) {
+        shmctl(segment.info.shmid, IPC_RMID, nullptr);
+        return false;
+    }
+    segment.mapped = true;
+    segment.info.shmaddr = static_cast<char*>(address);
+    segment.info.readOnly = False;
+    segment.image->data = segment.info.shmaddr;
+
+    const bool attached = Attach(segment);
+    // Marked for removal at once: the kernel frees it when the server and we have let go, even if
+    // the process dies without cleaning up.
+    shmctl(segment.info.shmid, IPC_RMID, nullptr);
+    return attached;
+}
+
 // A display on another machine accepts the request and answers it with an error; that error
 // must not reach the usual handler, which would only print it.
-bool TShmPage::Attach()
+bool TShmPage::Attach(TSegment& segment)
 {
     XSync(display_, False);
     attachFailed = false;
     XErrorHandler previous = XSetErrorHandler(TrapAttachError);
-    const Status status = XShmAttach(display_, &segment_);
+    const Status status = XShmAttach(display_, &segment.info);
     XSync(display_, False);
     XSetErrorHandler(previous);
-    attached_ = status != 0 && !attachFailed;
-    return attached_;
+    segment.attached = status != 0 && !attachFailed;
+    return segment.attached;
 }
 
 TShmPage* TShmPage::Find(const std::uint32_t* data)
 {
     for (TShmPage* page = livePages; page != nullptr; page = page->next_)
-        if (reinterpret_cast<const std::uint32_t*>(page->segment_.shmaddr) == data)
+        if (reinterpret_cast<const std::uint32_t*>(page->segments_[page->current_].info.shmaddr) == data)
             return page;
     return nullptr;
+}
+
+bool TShmPage::HandleEvent(const XEvent& event)
+{
+    if (completionType < 0 || event.type != completionType)
+        return false;
+    const ShmSeg seg = reinterpret_cast<const XShmCompletionEvent&>(event).shmseg;
+    for (TShmPage* page = livePages; page != nullptr; page = page->next_)
+        page->Completed(seg);
+    return true;
+}
+
+void TShmPage::Completed(ShmSeg seg)
+{
+    for (TSegment& segment : segments_)
+        if (segment.attached && segment.info.shmseg == seg && segment.busy)
+            --segment.busy;
+    inFlight_ = segments_[current_].busy > 0;
 }
 
 TShmPage::~TShmPage()
@@ -95,27 +140,82 @@ TShmPage::~TShmPage()
             *link = next_;
             break;
         }
-    if (attached_) {
-        XShmDetach(display_, &segment_);
+    for (TSegment& segment : segments_)
+        Release(segment);
+}
+
+void TShmPage::Release(TSegment& segment)
+{
+    if (segment.attached) {
+        XShmDetach(display_, &segment.info);
         XSync(display_, False);
     }
-    if (mapped_)
-        shmdt(segment_.shmaddr);
-    if (image_ != nullptr) {
+    if (segment.mapped)
+        shmdt(segment.info.shmaddr);
+    if (segment.image != nullptr) {
         // The pixels are the segment, not Xlib's to free.
-        image_->data = nullptr;
-        XDestroyImage(image_);
+        segment.image->data = nullptr;
+        XDestroyImage(segment.image);
     }
 }
 
 TPixels TShmPage::Pixels()
 {
-    return {reinterpret_cast<std::uint32_t*>(segment_.shmaddr), image_->width, image_->height,
-            image_->bytes_per_line / 4};
+    const TSegment& segment = segments_[current_];
+    return {reinterpret_cast<std::uint32_t*>(segment.info.shmaddr), segment.image->width, segment.image->height,
+            segment.image->bytes_per_line / 4};
 }
 
-void TShmPage::Put(Drawable target, GC gc, int sx, int sy, int dx, int dy, int width, int height) const
+// The next segment in the ring is the one put longest ago, so the first to be done with.
+void TShmPage::Move()
 {
-    XShmPutImage(display_, target, gc, image_, sx, sy, dx, dy, static_cast<unsigned>(width),
-                 static_cast<unsigned>(height), False);
+    int next = (current_ + 1) % SegmentCount;
+    for (int step = 1; step < SegmentCount; ++step) {
+        const int candidate = (current_ + step) % SegmentCount;
+        if (segments_[candidate].busy == 0) {
+            next = candidate;
+            break;
+        }
+    }
+    AwaitCompletion(segments_[next]);
+    current_ = next;
+    inFlight_ = false;
+}
+
+void TShmPage::Put(Drawable target, GC gc, int sx, int sy, int dx, int dy, int width, int height)
+{
+    TSegment& segment = segments_[current_];
+    XShmPutImage(display_, target, gc, segment.image, sx, sy, dx, dy, static_cast<unsigned>(width),
+                 static_cast<unsigned>(height), True);
+    ++segment.busy;
+    inFlight_ = true;
+    // Sent now, so that the server copies while we compose the next frame.
+    XFlush(display_);
+}
+
+void TShmPage::AwaitCompletion(const TSegment& segment)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + CompletionPatience;
+    while (segment.busy > 0) {
+        XEvent event;
+        if (XCheckTypedEvent(display_, completionType, &event)) {
+            HandleEvent(event);
+            continue;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+        if (left.count() > 0 && poll(&connection, 1, static_cast<int>(left.count()) + 1) > 0)
+            continue;
+        // No word from the server: a request it refused sends none. Once a round trip is back,
+        // the server has read every segment it was given, and every completion it sent is queued.
+        XSync(display_, False);
+        while (XCheckTypedEvent(display_, completionType, &event))
+            ;
+        for (TShmPage* page = livePages; page != nullptr; page = page->next_) {
+            for (TSegment& s : page->segments_)
+                s.busy = 0;
+            page->inFlight_ = false;
+        }
+    }
 }

@@ -1,7 +1,10 @@
-// Page memory in a MIT-SHM segment: the X server reads the page's pixels straight from it, so
-// presenting a page is one XShmPutImage and no copy in the client.
+// Page memory in MIT-SHM segments: the X server reads the page's pixels straight from them, so
+// presenting a page is one XShmPutImage and no copy in the client. The server reads a segment
+// after the request, while we compose the next frame; so there is a ring of them, and the page
+// moves to a segment whose put has completed before it is drawn on again.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -20,27 +23,44 @@ public:
                                             int height);
     // The live page whose pixels start at data, or null: how a canvas's pixels are recognised.
     static TShmPage* Find(const std::uint32_t* data);
+    // Takes a put's completion event; false for any other event.
+    static bool HandleEvent(const XEvent& event);
 
-    // Detaches the segment; the display stays open, so a page may outlive its window.
+    // Detaches the segments; the display stays open, so a page may outlive its window.
     ~TShmPage() override;
     TShmPage(const TShmPage&) = delete;
     TShmPage& operator=(const TShmPage&) = delete;
 
     TPixels Pixels() override;
-    // Queues one XShmPutImage of part of the page. The server reads the segment afterwards:
-    // XSync before the page is drawn on again.
-    void Put(Drawable target, GC gc, int sx, int sy, int dx, int dy, int width, int height) const;
+    void Move() override;
+    // Queues one XShmPutImage of part of the page and sends it on its way. The page is in flight
+    // until the server says it has read it.
+    void Put(Drawable target, GC gc, int sx, int sy, int dx, int dy, int width, int height);
 
 private:
+    // Two would do when composing and the server's copy take as long; a third takes up the
+    // jitter of a shared machine.
+    static constexpr int SegmentCount = 3;
+
+    struct TSegment {
+        XImage* image = nullptr;
+        // Xlib keeps a pointer to this in the image, so it lives at a fixed address.
+        XShmSegmentInfo info{};
+        bool mapped = false;
+        bool attached = false;
+        int busy = 0; // puts the server has not yet reported read
+    };
+
     explicit TShmPage(Display* display) : display_(display) {}
-    bool Attach();
+    bool AddSegment(TSegment& segment, const XVisualInfo& visual, int width, int height);
+    bool Attach(TSegment& segment);
+    void Release(TSegment& segment);
+    void Completed(ShmSeg seg);
+    void AwaitCompletion(const TSegment& segment);
 
     Display* display_;
-    XImage* image_ = nullptr;
-    // Xlib keeps a pointer to this in the image, so it lives at a fixed address.
-    XShmSegmentInfo segment_{};
-    bool mapped_ = false;
-    bool attached_ = false;
+    std::array<TSegment, SegmentCount> segments_{};
+    int current_ = 0;
     // The live pages form a list through this: a list head is a plain pointer, so it cannot be
     // torn down before the last page at program exit.
     TShmPage* next_ = nullptr;

@@ -76,14 +76,21 @@ protected:
         return log_;
     }
 
+    // The put of the last frame is on its way, not necessarily carried out: the server serves
+    // our screenshot and the program's requests in its own order. No frame runs meanwhile, so
+    // the screen must come to show exactly the page.
     void ExpectScreenShowsThePage()
     {
-        const TBitmap shot = client_->Screenshot(window_, PageRect);
         const TPixels& page = Form1->DrawImage.Canvas()->Pixels();
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
         int wrong = 0;
-        for (int y = 0; y < page.Height; ++y)
-            for (int x = 0; x < page.Width; ++x)
-                wrong += shot.Row(y)[x] != page.Row(y)[x];
+        do {
+            const TBitmap shot = client_->Screenshot(window_, PageRect);
+            wrong = 0;
+            for (int y = 0; y < page.Height; ++y)
+                for (int x = 0; x < page.Width; ++x)
+                    wrong += shot.Row(y)[x] != page.Row(y)[x];
+        } while (wrong != 0 && std::chrono::steady_clock::now() < deadline);
         EXPECT_EQ(wrong, 0) << "pixels of the page area that are not the page's";
     }
 
