@@ -87,9 +87,11 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& so
         device_->CopyFrom(dest, source, sourceRect);
         return;
     }
-    if (target_.Data == nullptr || source.Pixels().Data == nullptr)
+    // Reading a page brings it up to date. Taken by value: a page copying from itself reads the
+    // buffer it is in now, whole, even if drawing on it moves it to another.
+    const TPixels from = source.Pixels();
+    if (target_.Data == nullptr || from.Data == nullptr)
         return;
-    const TPixels& from = source.Pixels();
     // Clip the source rectangle to its canvas, then the moved block to ours.
     TRect s{std::max(sourceRect.Left, 0), std::max(sourceRect.Top, 0),
             std::min(sourceRect.Right, from.Width), std::min(sourceRect.Bottom, from.Height)};
@@ -100,11 +102,8 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& so
     int sx = 0, sy = 0;
     if (w <= 0 || h <= 0 || !Clip(x, y, w, h, sx, sy, target_.Width, target_.Height))
         return;
-    // A copy within the page reads the page: only then does it need what the block held.
-    Prepare({x, y, x + w, y + h}, &source != this);
-    // Taken again: a canvas copying from itself may just have moved.
-    const TPixels& src = source.Pixels();
-    CopyRows(target_.Row(y) + x, target_.Stride, src.Row(s.Top + sy) + s.Left + sx, src.Stride, w, h);
+    Prepare({x, y, x + w, y + h}, true);
+    CopyRows(target_.Row(y) + x, target_.Stride, from.Row(s.Top + sy) + s.Left + sx, from.Stride, w, h);
     Changed({x, y, x + w, y + h});
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -282,6 +283,150 @@ INSTANTIATE_TEST_SUITE_P(Canvas, CanvasFillRect,
                                            FillCase{"OverBottom", {1, 6, 2, 20}}, FillCase{"Outside", {10, 0, 12, 8}},
                                            FillCase{"Empty", {3, 3, 3, 6}}, FillCase{"Inverted", {5, 5, 2, 2}}),
                          [](const auto& info) { return info.param.name; });
+
+// --- A page that moves between buffers ------------------------------------------------------------
+
+// Page memory of a few heap buffers that start out as junk, and a display that reads whichever
+// buffer it is handed until it is told it is done: a window system's ring, without the window.
+class RingMemory : public TPageMemory {
+public:
+    explicit RingMemory(int buffers) : buffers_(static_cast<std::size_t>(buffers), TBitmap(CanvasWidth, CanvasHeight, Junk)) {}
+
+    TPixels Pixels() override { return buffers_[current_].Pixels(); }
+    void Move() override
+    {
+        current_ = (current_ + 1) % buffers_.size();
+        inFlight_ = false;
+        ++moves;
+    }
+    void Present() { inFlight_ = true; }
+
+    static constexpr std::uint32_t Junk = 0x5A5A5A;
+    int moves = 0;
+
+private:
+    std::vector<TBitmap> buffers_;
+    std::size_t current_ = 0;
+};
+
+struct PageFrame {
+    std::function<void(TCanvas& page, int frame)> draw;
+    bool presented = true;
+    // How often the page leaves a buffer the display was handed: once for every presented page
+    // that is drawn on again.
+    int moves = 7;
+};
+
+struct MovingCase {
+    const char* name;
+    PageFrame frame;
+};
+
+// The same frames on a canvas over one bitmap and on a page that moves to the next buffer after
+// every presented frame: the page must read the same after every frame, whatever the buffers
+// held.
+class MovingPage : public ::testing::TestWithParam<MovingCase> {};
+
+TEST_P(MovingPage, ReadsAsOnePlainBitmapAfterEveryFrame)
+{
+    constexpr int Frames = 7; // as many as moves counts
+    for (int buffers : {1, 2, 3}) {
+        SCOPED_TRACE(buffers);
+        TBitmap plain(CanvasWidth, CanvasHeight, Back);
+        TCanvas reference(plain.Pixels());
+        RingMemory ring(buffers);
+        TCanvas page(ring);
+        page.FillRect({0, 0, CanvasWidth, CanvasHeight}, Back);
+        ring.Present();
+        for (int frame = 0; frame < Frames; ++frame) {
+            SCOPED_TRACE(frame);
+            GetParam().frame.draw(reference, frame);
+            GetParam().frame.draw(page, frame);
+            const TPixels& pixels = page.Pixels();
+            TBitmap seen(CanvasWidth, CanvasHeight);
+            for (int y = 0; y < CanvasHeight; ++y)
+                std::copy(pixels.Row(y), pixels.Row(y) + CanvasWidth, seen.Row(y));
+            ASSERT_EQ(PixelsOf(seen), PixelsOf(plain));
+            if (GetParam().frame.presented)
+                ring.Present();
+        }
+        EXPECT_EQ(ring.moves, GetParam().frame.moves);
+    }
+}
+
+// Pictures of their own colours, so that a pixel from the wrong frame or buffer shows.
+TBitmap Solid(int width, int height, std::uint32_t colour)
+{
+    return TBitmap(width, height, colour);
+}
+
+TBitmap Sprite()
+{
+    TBitmap sprite = Numbered(3, 2);
+    sprite.Row(0)[1] = clFuchsia;
+    sprite.SetTransparent(true);
+    return sprite;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Canvas, MovingPage,
+    ::testing::Values(
+        MovingCase{"BackgroundsSideBySideCoverThePage",
+                   {[](TCanvas& c, int f) {
+                        static const TBitmap a = Solid(CanvasWidth, CanvasHeight, 0x110000);
+                        static const TBitmap b = Solid(CanvasWidth, CanvasHeight, 0x002200);
+                        static const TBitmap sprite = Sprite();
+                        c.Draw(-f, 0, &a);
+                        c.Draw(CanvasWidth - f, 0, &b);
+                        c.Draw(f, f % 3, &sprite);
+                    }}},
+        MovingCase{"NarrowBackgroundsLeaveTrailsOfEarlierFrames",
+                   {[](TCanvas& c, int f) {
+                        static const TBitmap narrow = Solid(3, 5, 0x000033);
+                        static const TBitmap sprite = Sprite();
+                        c.Draw(f % 2, 1, &narrow);
+                        c.Draw(6, 2, &narrow);
+                        c.Draw(f, 4 + f % 2, &sprite);
+                        c.Draw(8 - f, 0, &sprite);
+                    }}},
+        MovingCase{"SpriteBeforeTheBackgroundThatCoversIt",
+                   {[](TCanvas& c, int f) {
+                        static const TBitmap back = Solid(5, CanvasHeight, 0x444444);
+                        static const TBitmap sprite = Sprite();
+                        c.Draw(f, 1, &sprite);
+                        c.Draw(f - 2, 0, &back);
+                    }}},
+        MovingCase{"OpaqueBlocksApartInOneRowThenBetween",
+                   {[](TCanvas& c, int f) {
+                        static const TBitmap block = Solid(2, 3, 0x550000);
+                        c.Draw(0, f % 4, &block);
+                        c.Draw(5, f % 4, &block);
+                        c.Draw(2, f % 4, &block);
+                        c.FillRect({7, 0, 9, f}, 0x000066 + static_cast<std::uint32_t>(f));
+                    }}},
+        MovingCase{"CopiesFromAnotherCanvasAndFromItself",
+                   {[](TCanvas& c, int f) {
+                        static TBitmap other = Numbered(CanvasWidth, CanvasHeight);
+                        static const TCanvas source(other.Pixels());
+                        c.CopyRect({f, 0, f + 4, 3}, source, {1, 1, 5, 4});
+                        c.CopyRect({0, 5, 4, 8}, c, {f, 0, f + 4, 3});
+                        // Rows the copy reads that it also writes to, before it writes them.
+                        c.CopyRect({5, 3, 9, 6}, c, {5, 4, 9, 7});
+                    }}},
+        MovingCase{"CopyWithinThePageFirstInTheFrame",
+                   {[](TCanvas& c, int f) {
+                        static const TBitmap sprite = Sprite();
+                        c.CopyRect({0, 0, 6, 4}, c, {2, 3, 8, 7});
+                        c.Draw(f, 1, &sprite);
+                    }}},
+        MovingCase{"FramesThatDrawNothing", {[](TCanvas&, int) {}, true, 0}},
+        MovingCase{"FramesDrawnButNotPresented",
+                   {[](TCanvas& c, int f) {
+                        static const TBitmap sprite = Sprite();
+                        c.Draw(f, 2, &sprite);
+                    },
+                    false, 1}}),
+    [](const auto& info) { return info.param.name; });
 
 // --- TPicture ------------------------------------------------------------------------------------
 
