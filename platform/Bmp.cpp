@@ -358,7 +358,7 @@ bool CompressionFitsBitCount(std::uint32_t compression, int bitCount)
     }
 }
 
-Layout Validate(ByteReader& r, const FileHeader& file, const V5Header& h)
+Layout Validate(ByteReader& r, const FileHeader& file, const V5Header& h, std::int64_t maxPixels)
 {
     Layout layout;
     const bool core = h.size == CoreHeaderSize;
@@ -381,7 +381,7 @@ Layout Validate(ByteReader& r, const FileHeader& file, const V5Header& h)
     layout.topDown = h.height < 0;
     const std::int64_t rows = layout.topDown ? -std::int64_t{h.height} : std::int64_t{h.height};
     // The cap keeps any header, however small its file, from making us allocate much.
-    if (std::int64_t{h.width} * rows > MaxBmpPixels)
+    if (std::int64_t{h.width} * rows > maxPixels)
         throw EInvalidGraphic();
     // RLE rows are coded bottom row first; a top-down RLE picture is not defined.
     if (layout.topDown && (h.compression == BI_RLE8 || h.compression == BI_RLE4))
@@ -444,11 +444,11 @@ std::size_t HeadersEnd(const std::uint8_t* head, std::size_t have)
 }
 
 // The file header, the info header and the masks, validated.
-Layout ReadHeaders(ByteReader& r)
+Layout ReadHeaders(ByteReader& r, std::int64_t maxPixels)
 {
     const FileHeader file = ReadFileHeader(r);
     const V5Header info = ReadInfoHeader(r);
-    return Validate(r, file, info);
+    return Validate(r, file, info, maxPixels);
 }
 
 // Entries the file does not give stay black, so any index reads a colour.
@@ -656,7 +656,7 @@ void WriteWholeFile(const std::string& fileName, const std::vector<std::uint8_t>
 
 } // namespace
 
-TBitmap ReadBmp(BmpSource& source)
+TBitmap ReadBmp(BmpSource& source, std::int64_t maxPixels)
 {
     // An empty file is an empty picture, not a broken one.
     if (source.Size() == 0)
@@ -677,7 +677,7 @@ TBitmap ReadBmp(BmpSource& source)
     while (end > have && fill(end))
         end = HeadersEnd(head.data(), have);
     ByteReader headers(head.data(), have);
-    const Layout layout = ReadHeaders(headers);
+    const Layout layout = ReadHeaders(headers, maxPixels);
     fill(layout.PaletteEnd());
     ByteReader paletteBytes(head.data(), have);
     const std::array<std::uint32_t, 256> palette = ReadPalette(paletteBytes, layout);
@@ -697,10 +697,10 @@ TBitmap ReadBmp(BmpSource& source)
     return layout.Rle() ? DecodeRle(pixels, layout, palette) : DecodeUncompressed(pixels, layout, palette);
 }
 
-TBitmap DecodeBmp(const std::uint8_t* data, std::size_t size)
+TBitmap DecodeBmp(const std::uint8_t* data, std::size_t size, std::int64_t maxPixels)
 {
     MemorySource source(data, size);
-    return ReadBmp(source);
+    return ReadBmp(source, maxPixels);
 }
 
 void WriteBmp24(const std::string& fileName, const TPixels& pixels)

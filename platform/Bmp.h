@@ -31,12 +31,12 @@ protected:
 // layout needs: the palette and the pixel rows, nothing between them and nothing after. An RLE
 // stream declares no length, so it is read to the end of the data, but never further than the
 // longest stream a picture of that size can need. Fewer than 14 bytes raise EReadError, headers
-// that make no sense EInvalidGraphic, pixel data cut short EReadError. No data at all gives an
-// empty bitmap.
-TBitmap ReadBmp(BmpSource& source);
+// that make no sense (a picture of more than maxPixels pixels among them) EInvalidGraphic, pixel
+// data cut short EReadError. No data at all gives an empty bitmap.
+TBitmap ReadBmp(BmpSource& source, std::int64_t maxPixels = MaxBmpPixels);
 
 // ReadBmp on a whole file held in memory.
-TBitmap DecodeBmp(const std::uint8_t* data, std::size_t size);
+TBitmap DecodeBmp(const std::uint8_t* data, std::size_t size, std::int64_t maxPixels = MaxBmpPixels);
 
 // ReadBmp on a file. It is opened without blocking and must be a regular file: a FIFO, a folder
 // or a device raises EFOpenError at once, as does a file that cannot be opened, with the name
