@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/Bmp.h"
 
 namespace {
@@ -34,12 +38,47 @@ bool Clip(int& x, int& y, int& w, int& h, int& sx, int& sy, int tw, int th)
     return w > 0 && h > 0;
 }
 
-void CopyRows(std::uint32_t* dst, int dstStride, const std::uint32_t* src, int srcStride, int w, int h)
+// Copies n pixels with stores that go to memory without taking the lines into our cache. The
+// caller ends the copy with EndStreaming, so that the stores are out before anyone else reads.
+void StreamPixels(std::uint32_t* dst, const std::uint32_t* src, std::size_t n)
 {
-    const std::size_t bytes = static_cast<std::size_t>(w) * sizeof(std::uint32_t);
+#if defined(__SSE2__)
+    std::size_t i = 0;
+    for (; i < n && reinterpret_cast<std::uintptr_t>(dst + i) % 16 != 0; ++i)
+        dst[i] = src[i];
+    for (; i + 4 <= n; i += 4)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+    for (; i < n; ++i)
+        dst[i] = src[i];
+#else
+    std::memcpy(dst, src, n * sizeof(std::uint32_t));
+#endif
+}
+
+void EndStreaming()
+{
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
+void CopyPixels(std::uint32_t* dst, const std::uint32_t* src, std::size_t n, bool streaming)
+{
+    if (streaming)
+        StreamPixels(dst, src, n);
+    else
+        std::memcpy(dst, src, n * sizeof(std::uint32_t));
+}
+
+void CopyRows(std::uint32_t* dst, int dstStride, const std::uint32_t* src, int srcStride, int w, int h,
+              bool streaming)
+{
     for (int row = 0; row < h; ++row)
-        std::memcpy(dst + static_cast<std::ptrdiff_t>(row) * dstStride,
-                    src + static_cast<std::ptrdiff_t>(row) * srcStride, bytes);
+        CopyPixels(dst + static_cast<std::ptrdiff_t>(row) * dstStride,
+                   src + static_cast<std::ptrdiff_t>(row) * srcStride, static_cast<std::size_t>(w), streaming);
+    if (streaming)
+        EndStreaming();
 }
 
 // Written as a select rather than a branch so that the compiler can vectorise it.
@@ -77,7 +116,7 @@ void TCanvas::Draw(int x, int y, const TBitmap* graphic)
     if (graphic->Transparent())
         KeyRows(target_.Row(y) + x, target_.Stride, src, graphic->Width(), w, h, graphic->TransparentColor());
     else
-        CopyRows(target_.Row(y) + x, target_.Stride, src, graphic->Width(), w, h);
+        CopyRows(target_.Row(y) + x, target_.Stride, src, graphic->Width(), w, h, Streaming());
     Changed({x, y, x + w, y + h});
 }
 
@@ -103,7 +142,8 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& so
     if (w <= 0 || h <= 0 || !Clip(x, y, w, h, sx, sy, target_.Width, target_.Height))
         return;
     Prepare({x, y, x + w, y + h}, true);
-    CopyRows(target_.Row(y) + x, target_.Stride, from.Row(s.Top + sy) + s.Left + sx, from.Stride, w, h);
+    CopyRows(target_.Row(y) + x, target_.Stride, from.Row(s.Top + sy) + s.Left + sx, from.Stride, w, h,
+             Streaming());
     Changed({x, y, x + w, y + h});
 }
 
@@ -136,7 +176,7 @@ void TCanvas::MoveAndCover(const TRect& block, bool opaque)
         memory_->Move();
         const TPixels moved = memory_->Pixels();
         if (moved.Data != target_.Data) {
-            carry_.Begin(target_);
+            carry_.Begin(target_, memory_->Streaming());
             target_ = moved;
         }
     }
@@ -156,9 +196,10 @@ void TPageCarry::Reset(int height)
     pending_ = false;
 }
 
-void TPageCarry::Begin(const TPixels& from)
+void TPageCarry::Begin(const TPixels& from, bool streaming)
 {
     from_ = from;
+    streaming_ = streaming;
     std::fill(drawn_.begin(), drawn_.end(), TRun{});
     pending_ = true;
 }
@@ -179,6 +220,8 @@ void TPageCarry::Cover(const TPixels& to, const TRect& block, bool opaque)
             drawn = {0, to.Width};
         }
     }
+    if (streaming_)
+        EndStreaming();
 }
 
 void TPageCarry::Finish(const TPixels& to)
@@ -189,6 +232,8 @@ void TPageCarry::Finish(const TPixels& to)
             CopyRow(to, y, drawn);
         drawn = {0, to.Width};
     }
+    if (streaming_)
+        EndStreaming();
     pending_ = false;
 }
 
@@ -197,12 +242,48 @@ void TPageCarry::CopyRow(const TPixels& to, int y, const TRun& drawn) const
     std::uint32_t* target = to.Row(y);
     const std::uint32_t* source = from_.Row(y);
     if (drawn.Left >= drawn.Right) {
-        std::memcpy(target, source, static_cast<std::size_t>(to.Width) * sizeof(std::uint32_t));
+        CopyPixels(target, source, static_cast<std::size_t>(to.Width), streaming_);
         return;
     }
-    std::memcpy(target, source, static_cast<std::size_t>(drawn.Left) * sizeof(std::uint32_t));
-    std::memcpy(target + drawn.Right, source + drawn.Right,
-                static_cast<std::size_t>(to.Width - drawn.Right) * sizeof(std::uint32_t));
+    CopyPixels(target, source, static_cast<std::size_t>(drawn.Left), streaming_);
+    CopyPixels(target + drawn.Right, source + drawn.Right, static_cast<std::size_t>(to.Width - drawn.Right),
+               streaming_);
+}
+
+void TStoreChooser::Presented(Clock::time_point now)
+{
+    const bool started = last_ != Clock::time_point{};
+    const Clock::duration period = now - last_;
+    last_ = now;
+    if (!started)
+        return;
+    // The sample is the stage's last frames.
+    if (countdown_ <= Sample)
+        periods_[static_cast<std::size_t>(Sample - countdown_)] = period;
+    if (--countdown_ > 0)
+        return;
+    const Clock::duration median = Median();
+    if (phase_ == TPhase::Steady) {
+        steadyMedian_ = median;
+        phase_ = TPhase::Trial;
+        streaming_ = !streaming_;
+        countdown_ = Settle + Sample;
+        return;
+    }
+    // The other way stays only when it is clearly faster: both samples are noisy.
+    if (!(median * 10 < steadyMedian_ * 9))
+        streaming_ = !streaming_;
+    phase_ = TPhase::Steady;
+    countdown_ = Interval;
+}
+
+// The median, not the mean: one frame that waited for the processor says nothing about the way
+// the page was written.
+TStoreChooser::Clock::duration TStoreChooser::Median()
+{
+    std::array<Clock::duration, Sample> sorted = periods_;
+    std::nth_element(sorted.begin(), sorted.begin() + Sample / 2, sorted.end());
+    return sorted[Sample / 2];
 }
 
 void TPicture::LoadFromFile(const std::string& fileName)

@@ -1,6 +1,8 @@
 // Pictures and canvases, in pure software, and the memory a page lives in.
 #pragma once
 
+#include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,9 +32,48 @@ public:
     // Moves the page to a buffer the display is done with, waiting for one if need be. That
     // buffer holds an older page; bringing it up to date is the canvas's part.
     virtual void Move() {}
+    // True while opaque copies onto the page go straight to memory, past the cache: see
+    // TStoreChooser.
+    bool Streaming() const { return streaming_; }
 
 protected:
     bool inFlight_ = false;
+    bool streaming_ = false;
+};
+
+// Picks, by measuring, how a page that another processor reads is written. Written through the
+// cache, the page moves from our cache to the reader's, which is cheapest while the two share one.
+// Where they do not, every line we write must first be taken back from the reader, and writing
+// straight to memory is faster. Which holds is up to where the machine runs the two processes, and
+// it changes while they run; so every so often a few frames try the other way, and the faster way
+// stays.
+class TStoreChooser {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // Once a frame, when the page is handed over.
+    void Presented(Clock::time_point now);
+    bool Streaming() const { return streaming_; }
+
+    // Frames in a trial and in the sample it is set against; the first few frames after a switch
+    // still pay for the other way's cache state and are not counted.
+    static constexpr int Sample = 16;
+    static constexpr int Settle = 3;
+    // Frames between trials.
+    static constexpr int Interval = 2048;
+
+private:
+    enum class TPhase { Steady, Trial };
+    Clock::duration Median();
+
+    TPhase phase_ = TPhase::Steady;
+    bool streaming_ = false;
+    // Frames to go until the next step: the first trial comes early, the page's start is no guide.
+    int countdown_ = Settle + Sample;
+    Clock::time_point last_{};
+    std::array<Clock::duration, Sample> periods_{};
+    int measured_ = 0;
+    Clock::duration steadyMedian_{};
 };
 
 // What a page that moved to another buffer still needs from the one it left. Per row it keeps the
@@ -42,7 +83,8 @@ protected:
 class TPageCarry {
 public:
     void Reset(int height);
-    void Begin(const TPixels& from);
+    // `streaming`: the rows are copied straight to memory.
+    void Begin(const TPixels& from, bool streaming);
     bool Pending() const { return pending_; }
     // Before a drawing on a block of `to`: an opaque one only covers the block, any other needs
     // the block's rows up to date first.
@@ -59,6 +101,7 @@ private:
     TPixels from_;
     std::vector<TRun> drawn_;
     bool pending_ = false;
+    bool streaming_ = false;
 };
 
 class TCanvas {
@@ -98,6 +141,7 @@ private:
     }
     void MoveAndCover(const TRect& block, bool opaque);
     void Changed(const TRect& rect);
+    bool Streaming() const { return memory_ != nullptr && memory_->Streaming(); }
 
     TPixels target_;
     TCanvasDevice* device_ = nullptr;

@@ -300,6 +300,7 @@ public:
         ++moves;
     }
     void Present() { inFlight_ = true; }
+    void SetStreaming(bool value) { streaming_ = value; }
 
     static constexpr std::uint32_t Junk = 0x5A5A5A;
     int moves = 0;
@@ -324,17 +325,19 @@ struct MovingCase {
 
 // The same frames on a canvas over one bitmap and on a page that moves to the next buffer after
 // every presented frame: the page must read the same after every frame, whatever the buffers
-// held.
+// held, and whether its copies go through the cache or straight to memory.
 class MovingPage : public ::testing::TestWithParam<MovingCase> {};
 
 TEST_P(MovingPage, ReadsAsOnePlainBitmapAfterEveryFrame)
 {
     constexpr int Frames = 7; // as many as moves counts
-    for (int buffers : {1, 2, 3}) {
-        SCOPED_TRACE(buffers);
+    for (int buffers : {1, 2, 3})
+    for (bool streaming : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << buffers << " buffers, streaming " << streaming);
         TBitmap plain(CanvasWidth, CanvasHeight, Back);
         TCanvas reference(plain.Pixels());
         RingMemory ring(buffers);
+        ring.SetStreaming(streaming);
         TCanvas page(ring);
         page.FillRect({0, 0, CanvasWidth, CanvasHeight}, Back);
         ring.Present();

@@ -243,8 +243,6 @@ void TFormWindow::Impl::Put(const TPixels& pixels, int left, int top, const TRec
     fl_draw_image(ConvertRow, &source, dest.Left, dest.Top, dest.Width(), dest.Height(), 3);
     fl_end_offscreen();
     fl_copy_offscreen(dest.Left, dest.Top, dest.Width(), dest.Height(), staging, dest.Left, dest.Top);
-    // The next frame draws on the page again: the server must be done reading it.
-   
 }
 
 void TFormWindow::Impl::Notify(TWindowDrawing drawing, const TRect& rect) const

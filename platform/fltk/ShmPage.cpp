@@ -189,6 +189,8 @@ void TShmPage::Put(Drawable target, GC gc, int sx, int sy, int dx, int dy, int w
                  static_cast<unsigned>(height), True);
     ++segment.busy;
     inFlight_ = true;
+    stores_.Presented(std::chrono::steady_clock::now());
+    streaming_ = stores_.Streaming();
     // Sent now, so that the server copies while we compose the next frame.
     XFlush(display_);
 }

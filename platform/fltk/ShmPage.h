@@ -61,6 +61,8 @@ private:
     Display* display_;
     std::array<TSegment, SegmentCount> segments_{};
     int current_ = 0;
+    // How the canvas writes the segments, timed by the puts.
+    TStoreChooser stores_;
     // The live pages form a list through this: a list head is a plain pointer, so it cannot be
     // torn down before the last page at program exit.
     TShmPage* next_ = nullptr;
