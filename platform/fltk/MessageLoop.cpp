@@ -4,6 +4,7 @@
 #include <FL/x.H>
 
 #include "platform/WindowSystem.h"
+#include "platform/fltk/ShmPage.h"
 
 namespace {
 
@@ -15,12 +16,15 @@ std::chrono::steady_clock::time_point lastFullCheck;
 } // namespace
 
 // The loop asks between every two frames. Most of the time nothing is waiting: no event read off
-// the connection (waiting for a put's completion reads it), no window to repaint. Fl::check would
-// still poll the connection and walk its timers, so it runs only when there is something, or when
-// it has not run for a while. What we asked of the server goes out either way.
+// the connection but the puts' completions (every flush reads what has come), no window to
+// repaint. Fl::check would still poll the connection and walk its timers, so it runs only when
+// there is something, or when it has not run for a while. What we asked of the server goes out
+// either way.
 void DispatchPendingMessages()
 {
     const auto now = std::chrono::steady_clock::now();
+    if (fl_display != nullptr)
+        TShmPage::TakeQueuedCompletions(fl_display);
     if (fl_display != nullptr && XQLength(fl_display) == 0 && Fl::damage() == 0 &&
         now - lastFullCheck < FullCheckInterval) {
         XFlush(fl_display);

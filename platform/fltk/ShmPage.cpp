@@ -125,6 +125,19 @@ bool TShmPage::HandleEvent(const XEvent& event)
     return true;
 }
 
+void TShmPage::TakeQueuedCompletions(Display* display)
+{
+    // Peeking and taking an event while the queue holds one reads nothing off the connection.
+    while (completionType >= 0 && XQLength(display) > 0) {
+        XEvent event;
+        XPeekEvent(display, &event);
+        if (event.type != completionType)
+            return;
+        XNextEvent(display, &event);
+        HandleEvent(event);
+    }
+}
+
 void TShmPage::Completed(ShmSeg seg)
 {
     for (TSegment& segment : segments_)

@@ -25,6 +25,9 @@ public:
     static TShmPage* Find(const std::uint32_t* data);
     // Takes a put's completion event; false for any other event.
     static bool HandleEvent(const XEvent& event);
+    // Takes the completion events at the head of Xlib's queue, where every flush leaves what it
+    // read, without reading more: what is left is for the toolkit.
+    static void TakeQueuedCompletions(Display* display);
 
     // Detaches the segments; the display stays open, so a page may outlive its window.
     ~TShmPage() override;
