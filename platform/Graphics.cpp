@@ -93,6 +93,20 @@ void KeyRows(std::uint32_t* dst, int dstStride, const std::uint32_t* src, int sr
     }
 }
 
+// The same for a page just written straight to memory: none of its lines is in the cache, and the
+// select would read every one back and wait for it. A branch only writes.
+void KeyRowsOntoStreamed(std::uint32_t* dst, int dstStride, const std::uint32_t* src, int srcStride, int w,
+                         int h, std::uint32_t key)
+{
+    for (int row = 0; row < h; ++row) {
+        std::uint32_t* d = dst + static_cast<std::ptrdiff_t>(row) * dstStride;
+        const std::uint32_t* s = src + static_cast<std::ptrdiff_t>(row) * srcStride;
+        for (int i = 0; i < w; ++i)
+            if (s[i] != key)
+                d[i] = s[i];
+    }
+}
+
 } // namespace
 
 std::unique_ptr<TPageMemory> AllocateHeapPage(int width, int height)
@@ -113,7 +127,10 @@ void TCanvas::Draw(int x, int y, const TBitmap* graphic)
         return;
     Prepare({x, y, x + w, y + h}, !graphic->Transparent());
     const std::uint32_t* src = graphic->Row(sy) + sx;
-    if (graphic->Transparent())
+    if (graphic->Transparent() && Streaming())
+        KeyRowsOntoStreamed(target_.Row(y) + x, target_.Stride, src, graphic->Width(), w, h,
+                            graphic->TransparentColor());
+    else if (graphic->Transparent())
         KeyRows(target_.Row(y) + x, target_.Stride, src, graphic->Width(), w, h, graphic->TransparentColor());
     else
         CopyRows(target_.Row(y) + x, target_.Stride, src, graphic->Width(), w, h, Streaming());
