@@ -15,6 +15,14 @@
 
 #include "platform/SysUtils.h"
 
+// Windows' C runtime opens files as text unless told otherwise, and has no O_CLOEXEC.
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
+#ifndef O_CLOEXEC
+#define O_CLOEXEC 0
+#endif
+
 // Decoding runs in stages: the file header, the info header (each version read on top of the one
 // before), validation into a Layout that the later stages trust, the palette, then the pixels.
 // Every byte is taken through ByteReader, which raises EReadError instead of leaving the buffer.
@@ -639,7 +647,7 @@ void PutU32(std::uint8_t* p, std::uint32_t v)
 
 TBitmap LoadBmpFile(const std::string& fileName)
 {
-    FileHandle file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+    FileHandle file(::open(fileName.c_str(), O_RDONLY | O_BINARY | O_CLOEXEC));
     struct stat info {};
     // A folder opens fine on POSIX, but it is not a file that can be read as a picture.
     if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
@@ -695,7 +703,7 @@ void WriteBmp24(const std::string& fileName, const TPixels& pixels)
         }
     }
 
-    FileHandle file(::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    FileHandle file(::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_BINARY | O_CLOEXEC, 0666));
     if (file.Get() < 0 || !WriteFully(file.Get(), bytes.data(), bytes.size()) || !file.Close())
         throw Exception("Cannot create file " + fileName);
 }
