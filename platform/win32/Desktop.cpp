@@ -11,13 +11,24 @@ constexpr wchar_t ApplicationClass[] = L"TorvaniApplication";
 HWND applicationWindow = nullptr;
 HWND mainWindow = nullptr;
 HWND openBox = nullptr;
+bool mainHiddenByMinimize = false;
 std::exception_ptr keptException;
 
-// The taskbar's side of the program: closing from there closes the main form, and whatever
-// activates this window really means the main form, or the box in front of it.
+// The taskbar's side of the program: closing from there closes the main form, going down and
+// coming back take the main form along, and whatever activates this window really means the
+// main form, or the box in front of it.
 LRESULT CALLBACK ApplicationProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
+    case WM_SIZE:
+        if (mainWindow != nullptr && wParam == SIZE_MINIMIZED && IsWindowVisible(mainWindow)) {
+            ShowWindow(mainWindow, SW_HIDE);
+            mainHiddenByMinimize = true;
+        } else if (mainWindow != nullptr && wParam == SIZE_RESTORED && mainHiddenByMinimize) {
+            mainHiddenByMinimize = false;
+            ShowWindow(mainWindow, SW_SHOW);
+        }
+        return 0;
     case WM_CLOSE:
         if (mainWindow != nullptr)
             PostMessageW(mainWindow, WM_SYSCOMMAND, SC_CLOSE, 0);

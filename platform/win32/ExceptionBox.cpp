@@ -21,44 +21,25 @@ constexpr int MinTextWidth = 160;
 constexpr int ButtonWidth = 80;
 constexpr int ButtonHeight = 25;
 
-struct TBox {
-    std::wstring text;
-    HFONT font = nullptr;
-    HICON icon = nullptr;
-    RECT iconRect{};
-    RECT textRect{};
-    bool dismissed = false;
-};
-
+// The box's only state: whether the user has dismissed it.
 LRESULT CALLBACK BoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_NCCREATE) {
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
-    auto* box = reinterpret_cast<TBox*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (box == nullptr)
-        return DefWindowProcW(window, message, wParam, lParam);
+    auto* dismissed = reinterpret_cast<bool*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     switch (message) {
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        HDC dc = BeginPaint(window, &paint);
-        DrawIconEx(dc, box->iconRect.left, box->iconRect.top, box->icon, 0, 0, 0, nullptr, DI_NORMAL);
-        HGDIOBJ previous = SelectObject(dc, box->font);
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-        DrawTextW(dc, box->text.c_str(), static_cast<int>(box->text.size()), &box->textRect,
-                  DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
-        SelectObject(dc, previous);
-        EndPaint(window, &paint);
-        return 0;
-    }
+    case WM_CTLCOLORSTATIC:
+        SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_BTNFACE));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
     case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)
-            box->dismissed = true;
+        if (dismissed != nullptr && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL))
+            *dismissed = true;
         return 0;
     case WM_CLOSE:
-        box->dismissed = true;
+        if (dismissed != nullptr)
+            *dismissed = true;
         return 0;
     default:
         return DefWindowProcW(window, message, wParam, lParam);
@@ -99,7 +80,7 @@ bool IsDismissKey(const MSG& message, HWND box)
            message.hwnd != nullptr && GetAncestor(message.hwnd, GA_ROOT) == box;
 }
 
-// Closes the box at once if the loop it runs in is left by an exception or a quit.
+// However the box's loop ends, the box goes and the window active before it is active again.
 struct TBoxWindow {
     HWND window = nullptr;
     HWND previousActive = nullptr;
@@ -113,6 +94,17 @@ struct TBoxWindow {
     }
 };
 
+HWND CreateChild(HWND parent, const wchar_t* className, const std::wstring& text, DWORD style, const RECT& rect,
+                 int id, HFONT font)
+{
+    HWND child = CreateWindowExW(0, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, rect.left, rect.top,
+                                 rect.right - rect.left, rect.bottom - rect.top, parent,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
+    if (child != nullptr)
+        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    return child;
+}
+
 } // namespace
 
 void ShowExceptionBox(const std::string& caption, const std::string& text)
@@ -120,20 +112,21 @@ void ShowExceptionBox(const std::string& caption, const std::string& text)
     SetUpProcess();
     RegisterBoxClass();
 
-    TBox box;
-    box.text = Widen(text);
-    box.icon = LoadIconW(nullptr, IDI_HAND);
+    const std::wstring message = Widen(text);
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
     SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-    box.font = CreateFontIndirectW(&metrics.lfMessageFont);
+    struct TFont {
+        HFONT handle;
+        ~TFont() { DeleteObject(handle); }
+    } font{CreateFontIndirectW(&metrics.lfMessageFont)};
 
     HDC screen = GetDC(nullptr);
     const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
     const auto scaled = [dpi](int value) { return MulDiv(value, dpi, 96); };
-    HGDIOBJ previousFont = SelectObject(screen, box.font);
+    HGDIOBJ previousFont = SelectObject(screen, font.handle);
     RECT measured{0, 0, scaled(MaxTextWidth), 0};
-    DrawTextW(screen, box.text.empty() ? L" " : box.text.c_str(), box.text.empty() ? 1 : static_cast<int>(box.text.size()),
+    DrawTextW(screen, message.empty() ? L" " : message.c_str(), message.empty() ? 1 : static_cast<int>(message.size()),
               &measured, DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
     SelectObject(screen, previousFont);
     ReleaseDC(nullptr, screen);
@@ -143,11 +136,9 @@ void ShowExceptionBox(const std::string& caption, const std::string& text)
     const int textWidth = std::max<int>(measured.right, scaled(MinTextWidth));
     const int textHeight = measured.bottom;
     const int bodyHeight = std::max(iconSize, textHeight);
+    const int buttonWidth = scaled(ButtonWidth), buttonHeight = scaled(ButtonHeight);
     const int clientWidth = margin + iconSize + margin + textWidth + margin;
-    const int clientHeight = margin + bodyHeight + margin + scaled(ButtonHeight) + margin;
-    box.iconRect = {margin, margin + (bodyHeight - iconSize) / 2, margin + iconSize, margin + iconSize};
-    box.textRect = {2 * margin + iconSize, margin + (bodyHeight - textHeight) / 2, 2 * margin + iconSize + textWidth,
-                    margin + (bodyHeight - textHeight) / 2 + textHeight};
+    const int clientHeight = margin + bodyHeight + margin + buttonHeight + margin;
 
     constexpr DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
     constexpr DWORD exStyle = WS_EX_DLGMODALFRAME;
@@ -164,45 +155,49 @@ void ShowExceptionBox(const std::string& caption, const std::string& text)
     const int x = area.left + (area.right - area.left - width) / 2;
     const int y = area.top + (area.bottom - area.top - height) / 2;
 
+    bool dismissed = false;
     TBoxWindow shown;
     shown.previousActive = GetActiveWindow();
     shown.window = CreateWindowExW(exStyle | (owner == nullptr ? WS_EX_APPWINDOW : 0), BoxClass,
-                                   Widen(caption).c_str(), style, x, y, width, height, owner, nullptr, Instance(), &box);
+                                   Widen(caption).c_str(), style, x, y, width, height, owner, nullptr, Instance(),
+                                   &dismissed);
     if (shown.window == nullptr) {
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-        DeleteObject(box.font);
         return;
     }
-    HWND ok = CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-                              (clientWidth - scaled(ButtonWidth)) / 2, clientHeight - margin - scaled(ButtonHeight),
-                              scaled(ButtonWidth), scaled(ButtonHeight), shown.window,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), Instance(), nullptr);
-    SendMessageW(ok, WM_SETFONT, reinterpret_cast<WPARAM>(box.font), FALSE);
+    HWND icon = CreateChild(shown.window, L"STATIC", L"", SS_ICON,
+                            {margin, margin + (bodyHeight - iconSize) / 2, margin + iconSize,
+                             margin + (bodyHeight - iconSize) / 2 + iconSize},
+                            -1, font.handle);
+    SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(nullptr, IDI_HAND)), 0);
+    const int textTop = margin + (bodyHeight - textHeight) / 2;
+    CreateChild(shown.window, L"STATIC", message, SS_LEFT | SS_NOPREFIX,
+                {2 * margin + iconSize, textTop, 2 * margin + iconSize + textWidth, textTop + textHeight}, -1,
+                font.handle);
+    HWND ok = CreateChild(shown.window, L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON,
+                          {(clientWidth - buttonWidth) / 2, clientHeight - margin - buttonHeight,
+                           (clientWidth + buttonWidth) / 2, clientHeight - margin},
+                          IDOK, font.handle);
     SetOpenExceptionBox(shown.window);
     ShowWindow(shown.window, SW_SHOW);
     SetForegroundWindow(shown.window);
     SetFocus(ok);
 
     // The box's own loop: it raises no idle event, so no frame runs while the box is up.
-    MSG message;
-    while (!box.dismissed && !Application->Terminated()) {
-        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    MSG msg;
+    while (!dismissed && !Application->Terminated()) {
+        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
         if (got == 0) {
             Application->Terminate();
             break;
         }
         if (got < 0)
             break;
-        if (KeptFromForms(message, shown.window))
+        if (KeptFromForms(msg, shown.window))
             continue;
-        if (IsDismissKey(message, shown.window)) {
-            box.dismissed = true;
+        if (IsDismissKey(msg, shown.window))
             break;
-        }
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
     }
-    DestroyWindow(shown.window);
-    shown.window = nullptr;
-    DeleteObject(box.font);
 }

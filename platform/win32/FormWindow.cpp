@@ -266,8 +266,8 @@ LRESULT TFormWindow::Impl::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         Close();
         return 0;
     case WM_SYSCOMMAND:
-        // The taskbar button is the application window's, so it is the one that goes down; the
-        // system hides the main form with it, and shows it again when it comes back.
+        // The taskbar button is the application window's, so it is the one that goes down, and
+        // the main form goes and comes back with it.
         if ((wParam & 0xFFF0) == SC_MINIMIZE && IsMain()) {
             ShowWindow(ApplicationWindow(), SW_MINIMIZE);
             return 0;
@@ -394,6 +394,7 @@ void TFormWindow::Show()
     } else {
         const int command = FirstShowCommand();
         HWND application = ApplicationWindow();
+        SetWindowTextW(application, Widen(Application->Title()).c_str());
         if (command == SW_SHOWMINNOACTIVE) {
             ShowWindow(application, SW_SHOWMINNOACTIVE);
             ShowWindow(impl.window, SW_SHOWNA);
