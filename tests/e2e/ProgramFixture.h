@@ -101,13 +101,15 @@ protected:
 
     // The page area with the program held still. Until the first frame is presented, and for
     // a moment after (the first exposure erases the window), it shows only the window colour.
-    TBitmap PausedPage(TProcess& program, TXClient& client, TXWindow window)
+    // The page area is given in the window's own coordinates where they are not the client's.
+    TBitmap PausedPage(TProcess& program, TXClient& client, TXWindow window, const TRect& page = PageRect,
+                       TColor windowColour = clBtnFace)
     {
-        const TBitmap blank(PageRect.Width(), PageRect.Height(), clBtnFace);
+        const TBitmap blank(page.Width(), page.Height(), windowColour);
         const auto deadline = std::chrono::steady_clock::now() + 5s;
         while (true) {
             program.Pause();
-            TBitmap shot = client.Screenshot(window, PageRect);
+            TBitmap shot = client.Screenshot(window, page);
             if (!SamePixels(shot, blank) || std::chrono::steady_clock::now() >= deadline)
                 return shot;
             program.Resume();

@@ -220,6 +220,19 @@ std::vector<unsigned long> TXClient::CardinalProperty(TXWindow window, const std
     return {values, values + items};
 }
 
+std::vector<std::string> TXClient::AtomProperty(TXWindow window, const std::string& name)
+{
+    std::vector<std::string> names;
+    for (unsigned long atom : CardinalProperty(window, name)) {
+        char* atomName = XGetAtomName(Dpy(display_), static_cast<Atom>(atom));
+        if (atomName != nullptr) {
+            names.emplace_back(atomName);
+            XFree(atomName);
+        }
+    }
+    return names;
+}
+
 std::string TXClient::TextProperty(TXWindow window, const std::string& name)
 {
     unsigned long items = 0;
@@ -262,6 +275,12 @@ void TXClient::Click(int rootX, int rootY)
     XTestFakeButtonEvent(display, 1, True, CurrentTime);
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
     XSync(display, False);
+}
+
+void TXClient::MovePointer(int rootX, int rootY)
+{
+    XTestFakeMotionEvent(Dpy(display_), -1, rootX, rootY, CurrentTime);
+    XSync(Dpy(display_), False);
 }
 
 void TXClient::Key(const std::string& keysym)

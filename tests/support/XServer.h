@@ -68,6 +68,8 @@ public:
     std::optional<TXSizeHints> NormalHints(TXWindow window);
     // A 32-bit property such as _NET_WM_ICON; empty when absent.
     std::vector<unsigned long> CardinalProperty(TXWindow window, const std::string& name);
+    // The names in a property of atoms such as _NET_WM_STATE; empty when absent.
+    std::vector<std::string> AtomProperty(TXWindow window, const std::string& name);
     // An 8-bit text property such as WM_ICON_NAME or _NET_WM_ICON_NAME; empty when absent.
     std::string TextProperty(TXWindow window, const std::string& name);
 
@@ -81,6 +83,9 @@ public:
 
     // Through XTest, as a user would: a click of the first button at a point of the screen.
     void Click(int rootX, int rootY);
+    // The pointer to a point of the screen; where no window manager gives the focus, the keyboard
+    // goes to the window under it.
+    void MovePointer(int rootX, int rootY);
     // A press and release of the key named by its keysym ("Return", "Escape", "space").
     void Key(const std::string& keysym);
     // What a window manager does when the user activates a window.
