@@ -1,12 +1,15 @@
 // Graphics figures at the program's own sizes: loading a background and a sprite from disk (open
-// and read included, as at every spawn), the opaque page-sized Draw beside a plain memcpy of the
-// same bytes, and the colour-keyed sprite Draw. Prints the opaque Draw's speed as a fraction of
-// memcpy's after the table; the goal is 0.8 or better.
+// and read included, as at every spawn), the same sprite at the start of a 2 GB file, the opaque
+// page-sized Draw beside a plain memcpy of the same bytes, and the colour-keyed sprite Draw.
+// Prints after the table the opaque Draw's speed as a fraction of memcpy's (the goal is 0.8 or
+// better) and the load time of the sprite with the long tail against the sprite alone (the goal
+// is 1.0, within a few per cent), with the bytes each load reads.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,6 +30,8 @@ constexpr int SpriteHeight = 41;
 
 std::string BackgroundFile;
 std::string SpriteFile;
+std::string SpriteTailFile;
+constexpr std::uint64_t TailFileSize = std::uint64_t{2} << 30;
 
 // A picture with some variety in every channel, so no decoder or blit meets a uniform block.
 TBitmap Pattern(int width, int height)
@@ -100,6 +105,10 @@ std::filesystem::path WriteFixtures()
         std::perror(SpriteFile.c_str());
         std::exit(1);
     }
+    // Sparse: the tail takes no disk, but a reader that reads it pays for 2 GB of zeros.
+    SpriteTailFile = (dir / "UnitR-tail.bmp").string();
+    std::filesystem::copy_file(SpriteFile, SpriteTailFile);
+    std::filesystem::resize_file(SpriteTailFile, TailFileSize);
     return dir;
 }
 
@@ -112,14 +121,32 @@ void BM_LoadBackground24(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * PageWidth * PageHeight);
 }
 
-void BM_LoadSprite4(benchmark::State& state)
+// Bytes this process has read through system calls, from the kernel's count.
+std::uint64_t BytesReadSoFar()
 {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return 0;
+}
+
+void LoadSprite(benchmark::State& state, const std::string& file)
+{
+    const std::uint64_t before = BytesReadSoFar();
     for (auto _ : state) {
-        TBitmap bitmap = LoadBmpFile(SpriteFile);
+        TBitmap bitmap = LoadBmpFile(file);
         benchmark::DoNotOptimize(bitmap.Row(0));
     }
+    state.counters["read_bytes"] = benchmark::Counter(static_cast<double>(BytesReadSoFar() - before),
+                                                      benchmark::Counter::kAvgIterations);
     state.SetItemsProcessed(state.iterations() * SpriteWidth * SpriteHeight);
 }
+
+void BM_LoadSprite4(benchmark::State& state) { LoadSprite(state, SpriteFile); }
+void BM_LoadSprite4Tail2G(benchmark::State& state) { LoadSprite(state, SpriteTailFile); }
 
 constexpr std::int64_t PageBytes = std::int64_t{PageWidth} * PageHeight * 4;
 
@@ -162,6 +189,7 @@ void BM_DrawKeyedSprite(benchmark::State& state)
 
 BENCHMARK(BM_LoadBackground24)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadSprite4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadSprite4Tail2G)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawOpaquePage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemcpyPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawKeyedSprite)->Unit(benchmark::kMicrosecond);
@@ -211,5 +239,10 @@ int main(int argc, char** argv)
     if (draw != times.end() && copy != times.end() && draw->second > 0)
         std::printf("opaque Draw / memcpy: %.2f x memcpy speed (Draw %.1f us, memcpy %.1f us; goal 0.80 or more)\n",
                     copy->second / draw->second, draw->second, copy->second);
+    const auto alone = times.find("BM_LoadSprite4");
+    const auto tail = times.find("BM_LoadSprite4Tail2G");
+    if (alone != times.end() && tail != times.end() && alone->second > 0)
+        std::printf("sprite load, 2 GB file / sprite alone: %.3f x the time (%.2f us, %.2f us; goal 1.00)\n",
+                    tail->second / alone->second, tail->second, alone->second);
     return 0;
 }

@@ -17,8 +17,10 @@
 
 // Decoding runs in stages: the file header, the info header (each version read on top of the one
 // before), validation into a Layout that the later stages trust, the palette, then the pixels.
-// Every byte is taken through ByteReader, which raises EReadError instead of leaving the buffer.
-// A header that makes no sense raises EInvalidGraphic; the comment at each check says why.
+// Each stage's bytes are read from the source only once the stage before has said where they lie
+// and how many they are. Every byte is taken through ByteReader, which raises EReadError instead
+// of leaving the buffer. A header that makes no sense raises EInvalidGraphic; the comment at each
+// check says why.
 
 namespace {
 
@@ -35,9 +37,16 @@ constexpr std::uint32_t V3HeaderSize = 56;
 constexpr std::uint32_t V4HeaderSize = 108;
 constexpr std::uint32_t V5HeaderSize = 124;
 
-// Nothing past this many bytes can belong to a picture we accept: the largest header, masks and
-// palette, and MaxBmpPixels at 32 bits. Reading no further bounds the buffer for any file.
-constexpr std::uint64_t MaxFileBytes = FileHeaderSize + V5HeaderSize + 12 + 256 * 4 + MaxBmpPixels * 4;
+// The file header and the info header's size field, the part read before anything is known.
+constexpr std::size_t SizedPrefix = FileHeaderSize + 4;
+// The headers, the masks after a 40-byte header and the largest palette: all the bytes before the
+// pixel data that the reader ever looks at.
+constexpr std::size_t MaxHeadBytes = FileHeaderSize + V5HeaderSize + 12 + 256 * 4;
+
+std::uint32_t U32At(const std::uint8_t* p)
+{
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+}
 
 class ByteReader {
 public:
@@ -279,7 +288,25 @@ struct Layout {
     std::uint32_t paletteEntries = 0;
     int paletteEntrySize = 4;
     std::uint32_t pixelOffset = 0;
+    // Uncompressed, exactly the bytes of the rows; RLE, the most the stream may take.
+    std::uint64_t pixelBytes = 0;
+
+    bool Rle() const { return compression == BI_RLE8 || compression == BI_RLE4; }
+    std::size_t PaletteEnd() const { return paletteOffset + std::size_t{paletteEntries} * paletteEntrySize; }
 };
+
+std::uint64_t RowBytes(const Layout& layout) { return (std::uint64_t(layout.width) * layout.bitCount + 7) / 8; }
+std::uint64_t Stride(const Layout& layout) { return (RowBytes(layout) + 3) & ~std::uint64_t{3}; }
+
+// An RLE stream declares no length, so it is read to the end of the file, but no further than the
+// longest stream an encoder needs for the picture: one that writes nothing past a row's end moves
+// on by at least a pixel or a row with every code, and pays at most four bytes for each step (a
+// run two, an absolute run two a pixel at most, a move four, an end of line two), then two for the
+// end of the picture. Only a stream that wastes codes is longer, and the rest of it is not read.
+std::uint64_t RleStreamCap(std::int64_t width, std::int64_t rows)
+{
+    return 4 * static_cast<std::uint64_t>(width * rows + rows) + 2;
+}
 
 // Reads the masks a 40-byte BI_BITFIELDS header keeps after itself, and settles the defaults.
 void ReadMasks(ByteReader& r, const V5Header& h, Layout& layout)
@@ -330,7 +357,7 @@ bool CompressionFitsBitCount(std::uint32_t compression, int bitCount)
     }
 }
 
-Layout Validate(ByteReader& r, const FileHeader& file, const V5Header& h)
+Layout Validate(ByteReader& r, const FileHeader& file, const V5Header& h, std::int64_t maxPixels)
 {
     Layout layout;
     const bool core = h.size == CoreHeaderSize;
@@ -352,8 +379,8 @@ Layout Validate(ByteReader& r, const FileHeader& file, const V5Header& h)
         throw EInvalidGraphic();
     layout.topDown = h.height < 0;
     const std::int64_t rows = layout.topDown ? -std::int64_t{h.height} : std::int64_t{h.height};
-    // The cap keeps any header from making us allocate without bound.
-    if (std::int64_t{h.width} * rows > MaxBmpPixels)
+    // The cap keeps any header, however small its file, from making us allocate much.
+    if (std::int64_t{h.width} * rows > maxPixels)
         throw EInvalidGraphic();
     // RLE rows are coded bottom row first; a top-down RLE picture is not defined.
     if (layout.topDown && (h.compression == BI_RLE8 || h.compression == BI_RLE4))
@@ -365,6 +392,9 @@ Layout Validate(ByteReader& r, const FileHeader& file, const V5Header& h)
     layout.compression = h.compression;
     layout.paletteEntrySize = core ? 3 : 4;
     layout.pixelOffset = file.pixelOffset;
+    // The last row's padding may be missing; many writers stop at its last pixel.
+    layout.pixelBytes = layout.Rle() ? RleStreamCap(h.width, rows)
+                                     : Stride(layout) * static_cast<std::uint64_t>(rows - 1) + RowBytes(layout);
 
     ReadMasks(r, h, layout);
     layout.paletteOffset = r.Position();
@@ -387,6 +417,39 @@ Layout Validate(ByteReader& r, const FileHeader& file, const V5Header& h)
     return layout;
 }
 
+// How far the headers reach, as far as the first `have` bytes tell: the file header and the info
+// header's size field, then the info header, then the masks a 40-byte BI_BITFIELDS header keeps
+// after itself. A size no header has tells nothing more; parsing rejects it.
+std::size_t HeadersEnd(const std::uint8_t* head, std::size_t have)
+{
+    if (have < SizedPrefix)
+        return SizedPrefix;
+    const std::uint32_t size = U32At(head + FileHeaderSize);
+    switch (size) {
+    case CoreHeaderSize:
+    case InfoHeaderSize:
+    case V2HeaderSize:
+    case V3HeaderSize:
+    case V4HeaderSize:
+    case V5HeaderSize:
+        break;
+    default:
+        return have;
+    }
+    std::size_t end = FileHeaderSize + size;
+    if (size == InfoHeaderSize && have >= end && U32At(head + FileHeaderSize + 16) == BI_BITFIELDS)
+        end += 12;
+    return end;
+}
+
+// The file header, the info header and the masks, validated.
+Layout ReadHeaders(ByteReader& r, std::int64_t maxPixels)
+{
+    const FileHeader file = ReadFileHeader(r);
+    const V5Header info = ReadInfoHeader(r);
+    return Validate(r, file, info, maxPixels);
+}
+
 // Entries the file does not give stay black, so any index reads a colour.
 std::array<std::uint32_t, 256> ReadPalette(ByteReader& r, const Layout& layout)
 {
@@ -402,6 +465,16 @@ TBitmap MakeBitmap(int width, int height, std::uint32_t fill)
 {
     try {
         return TBitmap(width, height, fill);
+    } catch (const std::bad_alloc&) {
+        throw EOutOfResources();
+    }
+}
+
+// Left uninitialised: every byte is overwritten by the read, or never looked at.
+std::unique_ptr<std::uint8_t[]> MakeBuffer(std::size_t size)
+{
+    try {
+        return std::make_unique_for_overwrite<std::uint8_t[]>(size);
     } catch (const std::bad_alloc&) {
         throw EOutOfResources();
     }
@@ -465,15 +538,11 @@ void DecodeRow(const Layout& layout, const std::uint8_t* s, std::uint32_t* d,
     }
 }
 
+// r holds the pixel data from its first byte.
 TBitmap DecodeUncompressed(ByteReader& r, const Layout& layout, const std::array<std::uint32_t, 256>& palette)
 {
-    const std::uint64_t rowBytes = (std::uint64_t(layout.width) * layout.bitCount + 7) / 8;
-    const std::uint64_t stride = (rowBytes + 3) & ~std::uint64_t{3};
-    // The last row's padding may be missing; many writers stop at its last pixel.
-    const std::uint64_t needed = stride * (layout.height - 1) + rowBytes;
-    r.Seek(layout.pixelOffset);
-    // Taken before the bitmap exists: a file cut short costs no allocation.
-    const std::uint8_t* data = r.Take(needed);
+    const std::uint64_t stride = Stride(layout);
+    const std::uint8_t* data = r.Take(layout.pixelBytes);
 
     const Channel channels[3] = {MakeChannel(layout.masks[0]), MakeChannel(layout.masks[1]),
                                  MakeChannel(layout.masks[2])};
@@ -485,11 +554,11 @@ TBitmap DecodeUncompressed(ByteReader& r, const Layout& layout, const std::array
     return bitmap;
 }
 
-// RLE is decoded leniently: runs past the right edge are clipped, a move or a row past the top
-// ends the picture, and whatever the stream never reaches keeps palette index 0.
+// r holds the stream from its first byte. RLE is decoded leniently: runs past the right edge are
+// clipped, a move or a row past the top ends the picture, and whatever the stream never reaches
+// keeps palette index 0.
 TBitmap DecodeRle(ByteReader& r, const Layout& layout, const std::array<std::uint32_t, 256>& palette)
 {
-    r.Seek(layout.pixelOffset);
     TBitmap bitmap = MakeBitmap(layout.width, layout.height, palette[0]);
     const bool four = layout.compression == BI_RLE4;
     const int w = layout.width;
@@ -550,78 +619,25 @@ TBitmap DecodeRle(ByteReader& r, const Layout& layout, const std::array<std::uin
     return bitmap;
 }
 
-} // namespace
-
-TBitmap DecodeBmp(const std::uint8_t* data, std::size_t size)
-{
-    // An empty file is an empty picture, not a broken one.
-    if (size == 0)
-        return TBitmap();
-    ByteReader r(data, size);
-    const FileHeader file = ReadFileHeader(r);
-    const V5Header info = ReadInfoHeader(r);
-    const Layout layout = Validate(r, file, info);
-    const std::array<std::uint32_t, 256> palette = ReadPalette(r, layout);
-    if (layout.compression == BI_RLE8 || layout.compression == BI_RLE4)
-        return DecodeRle(r, layout, palette);
-    return DecodeUncompressed(r, layout, palette);
-}
-
-namespace {
-
-class FileHandle {
+class MemorySource final : public BmpSource {
 public:
-    explicit FileHandle(int fd) : fd_(fd) {}
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle()
+    MemorySource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+    std::uint64_t Size() const override { return size_; }
+
+    std::size_t ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t n) override
     {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int Get() const { return fd_; }
-    // Closes now, so that a failing close (a full disk on some file systems) can be reported.
-    bool Close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
+        if (offset >= size_)
+            return 0;
+        n = static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - offset));
+        std::memcpy(buffer, data_ + offset, n);
+        return n;
     }
 
 private:
-    int fd_;
+    const std::uint8_t* data_;
+    std::size_t size_;
 };
-
-// Reads until n bytes are in or the file ends; returns how many arrived, or -1 on an error.
-std::int64_t ReadFully(int fd, std::uint8_t* buffer, std::size_t n)
-{
-    std::size_t done = 0;
-    while (done < n) {
-        const ssize_t got = ::read(fd, buffer + done, n - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return -1;
-        if (got == 0)
-            break;
-        done += static_cast<std::size_t>(got);
-    }
-    return static_cast<std::int64_t>(done);
-}
-
-bool WriteFully(int fd, const std::uint8_t* buffer, std::size_t n)
-{
-    std::size_t done = 0;
-    while (done < n) {
-        const ssize_t put = ::write(fd, buffer + done, n - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
-}
 
 void PutU16(std::uint8_t* p, std::uint32_t v)
 {
@@ -635,27 +651,55 @@ void PutU32(std::uint8_t* p, std::uint32_t v)
     PutU16(p + 2, v >> 16);
 }
 
+void WriteWholeFile(const std::string& fileName, const std::vector<std::uint8_t>& bytes);
+
 } // namespace
 
-TBitmap LoadBmpFile(const std::string& fileName)
+TBitmap ReadBmp(BmpSource& source, std::int64_t maxPixels)
 {
-    FileHandle file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat info {};
-    // A folder opens fine on POSIX, but it is not a file that can be read as a picture.
-    if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
-        throw EFOpenError(fileName);
-    const std::uint64_t size = std::min<std::uint64_t>(static_cast<std::uint64_t>(info.st_size), MaxFileBytes);
-    // Left uninitialised: every byte is overwritten by the read, or never looked at.
-    std::unique_ptr<std::uint8_t[]> buffer;
-    try {
-        buffer = std::make_unique_for_overwrite<std::uint8_t[]>(size);
-    } catch (const std::bad_alloc&) {
-        throw EOutOfResources();
-    }
-    const std::int64_t got = ReadFully(file.Get(), buffer.get(), size);
-    if (got < 0)
+    // An empty file is an empty picture, not a broken one.
+    if (source.Size() == 0)
+        return TBitmap();
+
+    // The headers and the palette, each stage read once the bytes before it say how long it is.
+    std::array<std::uint8_t, MaxHeadBytes> head;
+    std::size_t have = 0;
+    auto fill = [&](std::size_t end) {
+        // Validated headers never reach past the array; this keeps a later change from writing there.
+        if (end > head.size())
+            throw EInvalidGraphic();
+        if (end > have)
+            have += source.ReadAt(have, head.data() + have, end - have);
+        return have >= end;
+    };
+    std::size_t end = SizedPrefix;
+    while (end > have && fill(end))
+        end = HeadersEnd(head.data(), have);
+    ByteReader headers(head.data(), have);
+    const Layout layout = ReadHeaders(headers, maxPixels);
+    fill(layout.PaletteEnd());
+    ByteReader paletteBytes(head.data(), have);
+    const std::array<std::uint32_t, 256> palette = ReadPalette(paletteBytes, layout);
+
+    // The pixel data, from the pixel offset: whatever lies between the palette and it, and after
+    // it, is never read.
+    const std::uint64_t size = source.Size();
+    if (layout.pixelOffset > size)
         throw EReadError();
-    return DecodeBmp(buffer.get(), static_cast<std::size_t>(got));
+    const std::uint64_t available = size - layout.pixelOffset;
+    // Rows cut short are found before anything is allocated or read for them.
+    if (!layout.Rle() && available < layout.pixelBytes)
+        throw EReadError();
+    const std::size_t wanted = static_cast<std::size_t>(std::min(available, layout.pixelBytes));
+    const std::unique_ptr<std::uint8_t[]> data = MakeBuffer(wanted);
+    ByteReader pixels(data.get(), source.ReadAt(layout.pixelOffset, data.get(), wanted));
+    return layout.Rle() ? DecodeRle(pixels, layout, palette) : DecodeUncompressed(pixels, layout, palette);
+}
+
+TBitmap DecodeBmp(const std::uint8_t* data, std::size_t size, std::int64_t maxPixels)
+{
+    MemorySource source(data, size);
+    return ReadBmp(source, maxPixels);
 }
 
 void WriteBmp24(const std::string& fileName, const TPixels& pixels)
@@ -694,8 +738,113 @@ void WriteBmp24(const std::string& fileName, const TPixels& pixels)
             out[3 * x + 2] = static_cast<std::uint8_t>(s[x] >> 16);
         }
     }
+    WriteWholeFile(fileName, bytes);
+}
 
-    FileHandle file(::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (file.Get() < 0 || !WriteFully(file.Get(), bytes.data(), bytes.size()) || !file.Close())
+// --- The file system -----------------------------------------------------------------------------
+// Everything that opens, checks, reads or writes a file is here, so that another system's port
+// gives this section alone a twin.
+
+namespace {
+
+class FileHandle {
+public:
+    explicit FileHandle(int fd) : fd_(fd) {}
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int Get() const { return fd_; }
+    // Closes now, so that a failing close (a full disk on some file systems) can be reported.
+    bool Close()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+    // Opened without blocking, so that a FIFO nobody writes to (or reads from) cannot hold the
+    // program in the kernel, and without taking a terminal as the controlling one. On a regular
+    // file, the only kind accepted, O_NONBLOCK changes nothing.
+    static FileHandle Open(const std::string& fileName, int flags)
+    {
+        return FileHandle(::open(fileName.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+    }
+
+    // A FIFO, a folder or a device opens, but is not a file that holds a picture.
+    bool IsRegularFile(std::uint64_t* size = nullptr) const
+    {
+        struct stat info {};
+        if (fd_ < 0 || ::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode))
+            return false;
+        if (size != nullptr)
+            *size = static_cast<std::uint64_t>(info.st_size);
+        return true;
+    }
+
+private:
+    int fd_;
+};
+
+class FileSource final : public BmpSource {
+public:
+    explicit FileSource(const std::string& fileName) : file_(FileHandle::Open(fileName, O_RDONLY))
+    {
+        if (!file_.IsRegularFile(&size_))
+            throw EFOpenError(fileName);
+    }
+
+    std::uint64_t Size() const override { return size_; }
+
+    std::size_t ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t n) override
+    {
+        std::size_t done = 0;
+        while (done < n) {
+            const ssize_t got = ::pread(file_.Get(), buffer + done, n - done, static_cast<off_t>(offset + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                throw EReadError();
+            if (got == 0)
+                break;
+            done += static_cast<std::size_t>(got);
+        }
+        return done;
+    }
+
+private:
+    FileHandle file_;
+    std::uint64_t size_ = 0;
+};
+
+bool WriteFully(int fd, const std::uint8_t* buffer, std::size_t n)
+{
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t put = ::write(fd, buffer + done, n - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+void WriteWholeFile(const std::string& fileName, const std::vector<std::uint8_t>& bytes)
+{
+    FileHandle file = FileHandle::Open(fileName, O_WRONLY | O_CREAT | O_TRUNC);
+    if (!file.IsRegularFile() || !WriteFully(file.Get(), bytes.data(), bytes.size()) || !file.Close())
         throw Exception("Cannot create file " + fileName);
+}
+
+} // namespace
+
+TBitmap LoadBmpFile(const std::string& fileName)
+{
+    FileSource file(fileName);
+    return ReadBmp(file);
 }

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "SceneFixture.h"
@@ -110,4 +112,32 @@ TEST_F(FramesTool, ReportsLoadFailuresAndBadArguments)
     EXPECT_EQ(Slurp("stderr.txt"), "Cannot open file BG2.bmp\n");
     for (const char* args : {"--frames", "--frames x", "--dump 0", "--dump 1,,2", "--frames 5 --dump 6", "--bogus"})
         EXPECT_EQ(WEXITSTATUS(std::system((tool + " " + args + " 2>/dev/null").c_str())), 2) << args;
+}
+
+// A FIFO in a picture's place is no file to read: the message comes at once, not after a writer.
+// `timeout` ends a tool held in open() with 124 rather than let the test hang.
+TEST_F(FramesTool, PictureThatIsAFifoIsReportedAtOnce)
+{
+    for (const char* name : {"BG1.bmp", "BG2.bmp", "UnitR.bmp", "UnitL.bmp"})
+        std::filesystem::copy_file(std::filesystem::path(TORVANI_ASSETS_DIR) / name, name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    struct Row {
+        const char* fifo;
+        const char* command;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"UnitR.bmp", "torvani-frames --frames 10", "Cannot open file UnitR.bmp\n"},
+        {"UnitR.bmp", "torvani-bmp UnitR.bmp out.ppm", "Cannot open file UnitR.bmp\n"},
+        {"BG1.bmp", "torvani-frames --frames 10", "Cannot open file BG1.bmp\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.command);
+        std::filesystem::remove(row.fifo);
+        ASSERT_EQ(mkfifo(row.fifo, 0600), 0);
+        const std::string command =
+            "timeout 10 " + std::string(TORVANI_BIN_DIR) + "/" + row.command + " > /dev/null 2> stderr.txt";
+        EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
+        EXPECT_EQ(Slurp("stderr.txt"), row.message);
+    }
 }
