@@ -65,6 +65,10 @@ TEST_F(WindowManagerTest, FramedAtItsPlaceAllowingCloseAndMinimizeButNotMaximize
     EXPECT_GT(extents[2], extents[3]) << "no title bar above the window";
     ASSERT_FALSE(WaitForProperty(client, window, "_NET_WM_ALLOWED_ACTIONS", 1, 5s).empty());
 
+    // What openbox offers is read from its own list, not from the frame's pixels: in its default
+    // title layout (icon, caption, minimize, maximize, close) it keeps the maximize button's place
+    // while the minimize button stands between it and the caption, and draws it as disabled,
+    // which some themes (Debian's default, Clearlooks, among them) draw as they draw a live one.
     const std::vector<std::string> actions = client.AtomProperty(window, "_NET_WM_ALLOWED_ACTIONS");
     for (const char* allowed : {"_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MOVE"})
         EXPECT_TRUE(Has(actions, allowed)) << allowed;
