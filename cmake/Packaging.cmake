@@ -17,6 +17,17 @@ set(TORVANI_VERSION "${PROJECT_VERSION}")
 set(TORVANI_GENERATED "${CMAKE_BINARY_DIR}/install-files")
 
 install(TARGETS torvani torvani-frames torvani-bmp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped installation (cmake --install --strip, and the package) also drops the compilers'
+# version notes, which strip keeps and nothing at run time reads.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(program torvani torvani-frames torvani-bmp)
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\"
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+  endif()
+")
 install(FILES assets/BG1.bmp assets/BG2.bmp assets/UnitR.bmp assets/UnitL.bmp
         DESTINATION ${CMAKE_INSTALL_DATADIR}/torvani)
 

@@ -1,7 +1,7 @@
 # Builds the Debian package from the build folder BIN into OUT with CPack, as the README says,
-# and checks it as the archive would: lintian reports no error or warning, the run-time
-# dependencies are the ones dpkg-shlibdeps finds plus the font, and the files and the menu entry
-# are where a system-wide installation puts them.
+# and checks it as the archive would: lintian reports no tag at all, informational and pedantic
+# ones included, the run-time dependencies are the ones dpkg-shlibdeps finds plus the font, and
+# the files and the menu entry are where a system-wide installation puts them.
 file(REMOVE_RECURSE "${OUT}")
 file(MAKE_DIRECTORY "${OUT}")
 execute_process(COMMAND cpack -G DEB --config "${BIN}/CPackConfig.cmake" -B "${OUT}"
@@ -11,7 +11,7 @@ if(failed OR NOT deb)
   message(FATAL_ERROR "cpack made no package:\n${log}")
 endif()
 
-execute_process(COMMAND lintian --fail-on error,warning "${deb}" RESULT_VARIABLE failed OUTPUT_VARIABLE log
+execute_process(COMMAND lintian --display-info --pedantic --fail-on error,warning,info,pedantic "${deb}" RESULT_VARIABLE failed OUTPUT_VARIABLE log
                 ERROR_VARIABLE log)
 if(failed)
   message(FATAL_ERROR "lintian: ${log}")
