@@ -41,9 +41,7 @@ protected:
         client_ = std::make_unique<TXClient>(server_->Display());
         wm_ = std::make_unique<TProcess>("openbox", std::vector<std::string>{"--sm-disable"}, dir_.string(),
                                          server_->Display());
-        // A window manager announces itself on the root window once it manages the screen.
-        ASSERT_FALSE(WaitForProperty(*client_, client_->Root(), "_NET_SUPPORTING_WM_CHECK", 1, 10s).empty())
-            << "openbox did not start (Debian package: openbox)";
+        ASSERT_TRUE(client_->WaitForWindowManager(10s)) << "openbox did not start (Debian package: openbox)";
     }
 
     std::unique_ptr<TXServer> server_;

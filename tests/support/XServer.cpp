@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
@@ -179,6 +180,35 @@ bool TXClient::WaitForNoWindow(const std::string& name, std::chrono::millisecond
         std::this_thread::sleep_for(PollInterval);
     } while (Clock::now() < deadline);
     return false;
+}
+
+bool TXClient::WaitForWindowManager(std::chrono::milliseconds timeout)
+{
+    Display* display = Dpy(display_);
+    const Window root = DefaultRootWindow(display);
+    const Window probe = XCreateSimpleWindow(display, root, 0, 0, 16, 16, 0, 0, 0);
+    auto framed = [&] {
+        Window rootReturn = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, probe, &rootReturn, &parent, &children, &count) == 0)
+            return false;
+        if (children != nullptr)
+            XFree(children);
+        return parent != root;
+    };
+    const Clock::time_point deadline = Clock::now() + timeout;
+    bool managed = false;
+    while (!managed && Clock::now() < deadline) {
+        // Each map of the unmapped probe is a new request to the manager.
+        XMapWindow(display, probe);
+        XSync(display, False);
+        const Clock::time_point retry = std::min(deadline, Clock::now() + 200ms);
+        while (!(managed = framed()) && Clock::now() < retry)
+            std::this_thread::sleep_for(PollInterval);
+    }
+    XDestroyWindow(display, probe);
+    XSync(display, False);
+    return managed;
 }
 
 TXGeometry TXClient::Geometry(TXWindow window)

@@ -73,6 +73,11 @@ public:
     // True once no window of that name is viewable, polling until the deadline.
     bool WaitForNoWindow(const std::string& name, std::chrono::milliseconds timeout);
 
+    // True once a window manager frames a window of ours, mapping it again until one does or the
+    // deadline passes. A manager announces itself before it takes windows: openbox leaves a
+    // window mapped while it is still starting unmapped and unframed for good.
+    bool WaitForWindowManager(std::chrono::milliseconds timeout);
+
     TXGeometry Geometry(TXWindow window);
     std::optional<TXSizeHints> NormalHints(TXWindow window);
     // A 32-bit property such as _NET_WM_ICON; empty when absent.
