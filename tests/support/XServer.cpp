@@ -297,19 +297,6 @@ std::optional<TXText> TXClient::WmText(TXWindow window, const std::string& name)
     return result;
 }
 
-std::vector<std::string> TXClient::AtomProperty(TXWindow window, const std::string& name)
-{
-    std::vector<std::string> names;
-    for (unsigned long atom : CardinalProperty(window, name)) {
-        char* atomName = XGetAtomName(Dpy(display_), static_cast<Atom>(atom));
-        if (atomName != nullptr) {
-            names.emplace_back(atomName);
-            XFree(atomName);
-        }
-    }
-    return names;
-}
-
 TXWindow TXClient::Root()
 {
     return DefaultRootWindow(Dpy(display_));

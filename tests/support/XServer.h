@@ -82,14 +82,12 @@ public:
     std::optional<TXSizeHints> NormalHints(TXWindow window);
     // A 32-bit property such as _NET_WM_ICON; empty when absent.
     std::vector<unsigned long> CardinalProperty(TXWindow window, const std::string& name);
-    // The names in a property of atoms such as _NET_WM_STATE; empty when absent.
+    // The names in a property of atoms such as _NET_WM_STATE or _NET_WM_ALLOWED_ACTIONS; empty when absent.
     std::vector<std::string> AtomProperty(TXWindow window, const std::string& name);
     // An 8-bit text property such as WM_ICON_NAME or _NET_WM_ICON_NAME; empty when absent.
     std::string TextProperty(TXWindow window, const std::string& name);
     // WM_NAME or WM_ICON_NAME decoded as a window manager or xprop decodes it.
     std::optional<TXText> WmText(TXWindow window, const std::string& name);
-    // The names of the atoms in a property such as _NET_WM_ALLOWED_ACTIONS.
-    std::vector<std::string> AtomProperty(TXWindow window, const std::string& name);
 
     // The root window of the default screen, where settings such as RESOURCE_MANAGER live.
     TXWindow Root();

@@ -55,7 +55,7 @@ protected:
     {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         do {
-            for (TXWindow window : client.TopLevelWindows()) {
+            for (TXWindow window : client.AllWindows()) {
                 const TXGeometry geometry = client.Geometry(window);
                 if (geometry.Viewable && geometry.Width > 1 && client.Name(window) == Title)
                     return window;
