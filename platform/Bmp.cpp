@@ -3,16 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "platform/File.h"
 #include "platform/SysUtils.h"
 
 // Decoding runs in stages: the file header, the info header (each version read on top of the one
@@ -651,8 +647,6 @@ void PutU32(std::uint8_t* p, std::uint32_t v)
     PutU16(p + 2, v >> 16);
 }
 
-void WriteWholeFile(const std::string& fileName, const std::vector<std::uint8_t>& bytes);
-
 } // namespace
 
 TBitmap ReadBmp(BmpSource& source, std::int64_t maxPixels)
@@ -738,113 +732,11 @@ void WriteBmp24(const std::string& fileName, const TPixels& pixels)
             out[3 * x + 2] = static_cast<std::uint8_t>(s[x] >> 16);
         }
     }
-    WriteWholeFile(fileName, bytes);
+    WriteWholeFile(fileName, bytes.data(), bytes.size());
 }
-
-// --- The file system -----------------------------------------------------------------------------
-// Everything that opens, checks, reads or writes a file is here, so that another system's port
-// gives this section alone a twin.
-
-namespace {
-
-class FileHandle {
-public:
-    explicit FileHandle(int fd) : fd_(fd) {}
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int Get() const { return fd_; }
-    // Closes now, so that a failing close (a full disk on some file systems) can be reported.
-    bool Close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-    // Opened without blocking, so that a FIFO nobody writes to (or reads from) cannot hold the
-    // program in the kernel, and without taking a terminal as the controlling one. On a regular
-    // file, the only kind accepted, O_NONBLOCK changes nothing.
-    static FileHandle Open(const std::string& fileName, int flags)
-    {
-        return FileHandle(::open(fileName.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
-    }
-
-    // A FIFO, a folder or a device opens, but is not a file that holds a picture.
-    bool IsRegularFile(std::uint64_t* size = nullptr) const
-    {
-        struct stat info {};
-        if (fd_ < 0 || ::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode))
-            return false;
-        if (size != nullptr)
-            *size = static_cast<std::uint64_t>(info.st_size);
-        return true;
-    }
-
-private:
-    int fd_;
-};
-
-class FileSource final : public BmpSource {
-public:
-    explicit FileSource(const std::string& fileName) : file_(FileHandle::Open(fileName, O_RDONLY))
-    {
-        if (!file_.IsRegularFile(&size_))
-            throw EFOpenError(fileName);
-    }
-
-    std::uint64_t Size() const override { return size_; }
-
-    std::size_t ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t n) override
-    {
-        std::size_t done = 0;
-        while (done < n) {
-            const ssize_t got = ::pread(file_.Get(), buffer + done, n - done, static_cast<off_t>(offset + done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                throw EReadError();
-            if (got == 0)
-                break;
-            done += static_cast<std::size_t>(got);
-        }
-        return done;
-    }
-
-private:
-    FileHandle file_;
-    std::uint64_t size_ = 0;
-};
-
-bool WriteFully(int fd, const std::uint8_t* buffer, std::size_t n)
-{
-    std::size_t done = 0;
-    while (done < n) {
-        const ssize_t put = ::write(fd, buffer + done, n - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
-void WriteWholeFile(const std::string& fileName, const std::vector<std::uint8_t>& bytes)
-{
-    FileHandle file = FileHandle::Open(fileName, O_WRONLY | O_CREAT | O_TRUNC);
-    if (!file.IsRegularFile() || !WriteFully(file.Get(), bytes.data(), bytes.size()) || !file.Close())
-        throw Exception("Cannot create file " + fileName);
-}
-
-} // namespace
 
 TBitmap LoadBmpFile(const std::string& fileName)
 {
-    FileSource file(fileName);
+    InputFile file(fileName);
     return ReadBmp(file);
 }

@@ -14,15 +14,12 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "BmpCases.h"
 #include "BmpWriter.h"
 #include "platform/Bmp.h"
+#include "platform/File.h"
 #include "platform/SysUtils.h"
 
 namespace {
@@ -112,44 +109,6 @@ TEST(BmpFile, MissingFileNamesTheFileAsPassed)
     }
 }
 
-// What action raised, or "" when it raised nothing. Should it still be held after a few seconds
-// (in open(), waiting for the FIFO's other end), that end is opened from here so that the action
-// comes back, and the test fails instead of hanging.
-std::string RaisedBy(const std::function<void()>& action, const std::string& fifo, int otherEnd)
-{
-    std::future<std::string> result = std::async(std::launch::async, [&] {
-        try {
-            action();
-            return std::string();
-        } catch (const Exception& e) {
-            return e.Message();
-        }
-    });
-    if (result.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
-        ADD_FAILURE() << "blocked until " << fifo << " was opened at its other end";
-        const int fd = ::open(fifo.c_str(), otherEnd | O_NONBLOCK);
-        result.wait();
-        if (fd >= 0)
-            ::close(fd);
-    }
-    return result.get();
-}
-
-// A FIFO nobody writes to, a folder and a device all open on POSIX, the FIFO only by blocking
-// until a writer comes; none holds a picture, and none may hold up the program.
-TEST(BmpFile, OnlyARegularFileIsOpenedAndNothingElseBlocks)
-{
-    const TempFile folder({});
-    const std::string fifo = (folder.Folder() / "UnitR.bmp").string();
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    TBitmap bitmap(1, 1);
-    for (const std::string& name : {fifo, folder.Folder().string(), std::string("/dev/zero")}) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(RaisedBy([&] { LoadBmpFile(name); }, fifo, O_WRONLY), "Cannot open file " + name);
-        EXPECT_EQ(RaisedBy([&] { WriteBmp24(name, bitmap.Pixels()); }, fifo, O_RDONLY), "Cannot create file " + name);
-    }
-}
-
 // Hands out a file's bytes from memory and keeps count of which the reader took.
 class CountingSource final : public BmpSource {
 public:
@@ -217,31 +176,69 @@ TEST(BmpRead, TakesAnRleStreamNoFurtherThanItsPictureCanNeed)
     EXPECT_EQ(source.End(), pixelOffset + 4 * (6 * 3 + 3) + 2);
 }
 
-// Bytes this process has read through system calls, from the kernel's own count.
-std::uint64_t BytesReadSoFar()
+// A folder opens on POSIX, and its name is a name like any other on Windows; neither holds a
+// picture, nor may it be written over. (The POSIX-only kinds, FIFOs and devices, have tests of
+// their own.)
+TEST(BmpFile, AFolderIsNoFileToReadOrWrite)
 {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    std::uint64_t value = 0;
-    while (io >> key >> value)
-        if (key == "rchar:")
-            return value;
-    ADD_FAILURE() << "no rchar in /proc/self/io";
-    return 0;
+    const TempFile file({});
+    const std::string folder = file.Folder().string();
+    TBitmap bitmap(1, 1);
+    try {
+        LoadBmpFile(folder);
+        FAIL() << "loaded a folder";
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(e.Message(), "Cannot open file " + folder);
+    }
+    try {
+        WriteBmp24(folder, bitmap.Pixels());
+        FAIL() << "wrote over a folder";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Cannot create file " + folder);
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(file.Folder()));
 }
 
-// A small picture at the start of a 2 GB file loads as if alone, and the file's tail is not read.
-TEST(BmpFile, LongTailIsNotRead)
+// Names are UTF-8 all the way to the system, and a NUL inside one does not cut it to a shorter
+// name that exists.
+TEST(BmpFile, NamesAreUtf8AndWholeOrNothing)
 {
     const std::vector<std::uint8_t> bytes = BuildBmp(Direct(40, 24, 3, 2, Colours24));
     const TempFile file(bytes);
-    std::filesystem::resize_file(file.Path(), std::uint64_t{2} << 30);
-    const std::uint64_t before = BytesReadSoFar();
-    const TBitmap bitmap = LoadBmpFile(file.Path());
-    const std::uint64_t read = BytesReadSoFar() - before;
-    EXPECT_EQ(PixelsOf(bitmap), Colours24);
-    // The first look at the count is itself a read of a few dozen bytes.
-    EXPECT_LT(read, bytes.size() + 512);
+    const std::u8string cyrillic = u8"Торвани.bmp";
+    const std::filesystem::path named = file.Folder() / cyrillic;
+    std::filesystem::copy_file(file.Path(), named);
+    const std::u8string utf8 = named.u8string();
+    EXPECT_EQ(PixelsOf(LoadBmpFile(std::string(utf8.begin(), utf8.end()))), Colours24);
+
+    const std::string cut = file.Path() + std::string(1, '\0') + "x";
+    EXPECT_THROW(LoadBmpFile(cut), EFOpenError);
+    EXPECT_THROW(WriteBmp24(cut, TBitmap(1, 1).Pixels()), Exception);
+    EXPECT_EQ(std::filesystem::file_size(file.Path()), bytes.size());
+}
+
+// The file as the reader sees it: its length as opened, the bytes at any offset, fewer where the
+// file ends and none past it.
+TEST(BmpFile, ReadsAtAnyOffsetUpToTheEnd)
+{
+    std::vector<std::uint8_t> bytes(70000);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    const TempFile file(bytes);
+    InputFile input(file.Path());
+    EXPECT_EQ(input.Size(), bytes.size());
+    struct Read {
+        std::uint64_t offset;
+        std::size_t n, expected;
+    };
+    for (const Read r : {Read{0, 14, 14}, Read{65530, 100, 100}, Read{69990, 100, 10}, Read{70000, 5, 0},
+                         Read{std::uint64_t{1} << 40, 5, 0}}) {
+        SCOPED_TRACE(r.offset);
+        std::vector<std::uint8_t> got(r.n, 0xEE);
+        ASSERT_EQ(input.ReadAt(r.offset, got.data(), r.n), r.expected);
+        EXPECT_TRUE(std::equal(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(r.expected),
+                               bytes.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(r.offset, bytes.size()))));
+    }
 }
 
 TEST(BmpFile, LoadsWhatTheBytesHold)

@@ -5,6 +5,11 @@
 // writes OUTDIR/BG1.bmp and OUTDIR/BG2.bmp (800 x 475, 24-bit) and OUTDIR/UnitR.bmp and
 // OUTDIR/UnitL.bmp (60 x 41, 16 colours, magenta as the colour key).
 //
+//   torvani-art --icons OUTDIR
+//
+// writes the program's icon for desktops as OUTDIR/torvani-N.png: N = 32 is the window's own
+// icon, 48, 64, 128 and 256 the same scene drawn again at those sizes.
+//
 // The two backgrounds are the two halves of one 1600-pixel strip that the program scrolls without
 // end: 1, 2, 1, 2, ... Everything is drawn on that strip with x taken modulo 1600, and every
 // function of x repeats after 1600 pixels, so both joins are as smooth as any other column. The
@@ -20,6 +25,7 @@
 #include "platform/Bmp.h"
 #include "platform/Graphics.h"
 #include "platform/SysUtils.h"
+#include "ui/TorvaniIcon.h"
 
 namespace {
 
@@ -894,7 +900,52 @@ constexpr std::array<std::uint32_t, 16> UnitPalette = {
     0x8A1E22, 0x8C949E, 0xC8D0D8, 0x2E58A8, 0x1E3A74, 0x8A6640, 0xE8C040, 0xEEE6D2,
 };
 
-class TSprite {
+// Even-odd rule.
+bool InPolygon(const std::vector<std::array<float, 2>>& p, float x, float y)
+{
+    bool in = false;
+    for (std::size_t i = 0, j = p.size() - 1; i < p.size(); j = i++)
+        if ((p[i][1] > y) != (p[j][1] > y) && x < (p[j][0] - p[i][0]) * (y - p[i][1]) / (p[j][1] - p[i][1]) + p[i][0])
+            in = !in;
+    return in;
+}
+
+// The shapes a rider is drawn with, given in the sprite's pixel grid; the pen decides which of
+// its cells a shape covers through Fill(ink, inside), inside taking a point of the drawing.
+template <class Pen>
+class TShapes {
+public:
+    void Ellipse(float cx, float cy, float rx, float ry, std::uint8_t ink)
+    {
+        static_cast<Pen*>(this)->Fill(ink, [=](float x, float y) {
+            const float dx = (x - cx) / rx, dy = (y - cy) / ry;
+            return dx * dx + dy * dy <= 1;
+        });
+    }
+
+    void Polygon(const std::vector<std::array<float, 2>>& p, std::uint8_t ink)
+    {
+        static_cast<Pen*>(this)->Fill(ink, [&p](float x, float y) { return InPolygon(p, x, y); });
+    }
+
+    // A stroke through the points, `width` wide.
+    void Stroke(const std::vector<std::array<float, 2>>& p, float width, std::uint8_t ink)
+    {
+        const float r = width / 2;
+        static_cast<Pen*>(this)->Fill(ink, [&p, r](float x, float y) {
+            for (std::size_t i = 0; i + 1 < p.size(); ++i) {
+                const float dx = p[i + 1][0] - p[i][0], dy = p[i + 1][1] - p[i][1];
+                const float t = std::clamp(((x - p[i][0]) * dx + (y - p[i][1]) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
+                const float ex = x - p[i][0] - t * dx, ey = y - p[i][1] - t * dy;
+                if (ex * ex + ey * ey <= r * r)
+                    return true;
+            }
+            return false;
+        });
+    }
+};
+
+class TSprite : public TShapes<TSprite> {
 public:
     TSprite() : px_(static_cast<std::size_t>(UnitW) * UnitH, Key) {}
 
@@ -921,42 +972,6 @@ public:
             for (int x = 0; x < UnitW; ++x)
                 if (inside(static_cast<float>(x - originX_) + 0.5f, static_cast<float>(y - originY_) + 0.5f))
                     Set(x, y, ink);
-    }
-
-    void Ellipse(float cx, float cy, float rx, float ry, std::uint8_t ink)
-    {
-        Fill(ink, [=](float x, float y) {
-            const float dx = (x - cx) / rx, dy = (y - cy) / ry;
-            return dx * dx + dy * dy <= 1;
-        });
-    }
-
-    void Polygon(const std::vector<std::array<float, 2>>& p, std::uint8_t ink)
-    {
-        Fill(ink, [&p](float x, float y) {
-            bool in = false;
-            for (std::size_t i = 0, j = p.size() - 1; i < p.size(); j = i++)
-                if ((p[i][1] > y) != (p[j][1] > y) &&
-                    x < (p[j][0] - p[i][0]) * (y - p[i][1]) / (p[j][1] - p[i][1]) + p[i][0])
-                    in = !in;
-            return in;
-        });
-    }
-
-    // A stroke through the points, `width` wide.
-    void Stroke(const std::vector<std::array<float, 2>>& p, float width, std::uint8_t ink)
-    {
-        const float r = width / 2;
-        Fill(ink, [&p, r](float x, float y) {
-            for (std::size_t i = 0; i + 1 < p.size(); ++i) {
-                const float dx = p[i + 1][0] - p[i][0], dy = p[i + 1][1] - p[i][1];
-                const float t = std::clamp(((x - p[i][0]) * dx + (y - p[i][1]) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
-                const float ex = x - p[i][0] - t * dx, ey = y - p[i][1] - t * dy;
-                if (ex * ex + ey * ey <= r * r)
-                    return true;
-            }
-            return false;
-        });
     }
 
     // Rings the figure with a dark line, so it reads on sky and grass alike.
@@ -995,10 +1010,11 @@ private:
     int originY_ = 0;
 };
 
-// Facing right. The far legs are darker so the gallop reads in depth.
-TSprite DrawRider()
+// Facing right. The far legs are darker so the gallop reads in depth. Drawn with any pen that
+// fills shapes given in the sprite's pixel grid: the sprite itself, or a finer grid for the icon.
+template <class Pen>
+void DrawRider(Pen& s)
 {
-    TSprite s;
     s.SetOrigin(1, 2);
     // Far legs: the front one tucked, the hind one reaching under the belly.
     s.Stroke({{36, 26}, {38, 31}, {35, 34}}, 2.6f, HorseDark);
@@ -1057,7 +1073,6 @@ TSprite DrawRider()
     s.Stroke({{25, 1.5f}, {22, 1}, {18, 1.5f}, {16, 3.5f}}, 1.6f, Gold);
     s.Stroke({{22, 1.8f}, {18, 2.3f}}, 0.8f, Tunic);
     s.Outline();
-    return s;
 }
 
 void Put16(std::vector<std::uint8_t>& b, std::uint32_t v)
@@ -1070,6 +1085,16 @@ void Put32(std::vector<std::uint8_t>& b, std::uint32_t v)
 {
     Put16(b, v & 0xFFFF);
     Put16(b, v >> 16);
+}
+
+void WriteFile(const std::string& fileName, const std::vector<std::uint8_t>& bytes)
+{
+    std::FILE* file = std::fopen(fileName.c_str(), "wb");
+    if (file == nullptr)
+        throw Exception("Cannot create file " + fileName);
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (std::fclose(file) != 0 || !written)
+        throw Exception("Cannot create file " + fileName);
 }
 
 // 4 bits a pixel, bottom-up, BI_RGB, a 40-byte header and a full 16-entry palette.
@@ -1100,30 +1125,297 @@ void WriteBmp4(const std::string& fileName, const TSprite& sprite)
             row[static_cast<std::size_t>(x / 2)] |= static_cast<std::uint8_t>(sprite.At(x, y) << (x % 2 == 0 ? 4 : 0));
         b.insert(b.end(), row.begin(), row.end());
     }
-    std::FILE* file = std::fopen(fileName.c_str(), "wb");
-    if (file == nullptr)
-        throw Exception("Cannot create file " + fileName);
-    const bool written = std::fwrite(b.data(), 1, b.size(), file) == b.size();
-    if (std::fclose(file) != 0 || !written)
-        throw Exception("Cannot create file " + fileName);
+    WriteFile(fileName, b);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The icon at the sizes a desktop asks for beyond 32 x 32: the scene of the 32-pixel drawing in
+// ui/TorvaniIcon.cpp, in that drawing's 32-unit grid, its colours and its rider, sampled 4 x 4
+// times a pixel at any size.
+
+constexpr int IconSizes[] = {48, 64, 128, 256};
+constexpr float IconUnits = 32;
+constexpr int IconSamples = 4;
+
+// The rider on a fine grid of cells over the whole icon: drawing point (x, y) lands at icon units
+// (Left + Scale * x, Top + Scale * y).
+class TRiderInk : public TShapes<TRiderInk> {
+public:
+    static constexpr float Left = 1.2f, Top = 9.9f, Scale = 0.46f;
+
+    explicit TRiderInk(int cells) : cells_(cells), ink_(static_cast<std::size_t>(cells) * cells, Key) {}
+
+    std::uint8_t At(int x, int y) const { return ink_[static_cast<std::size_t>(y) * cells_ + x]; }
+
+    // The grid places the drawing itself; the sprite's origin only shifts the sprite's pixels.
+    void SetOrigin(int, int) {}
+
+    // A sprite pixel: the unit square of the drawing at (x, y).
+    void Dot(int x, int y, std::uint8_t ink)
+    {
+        const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+        Fill(ink, [=](float px, float py) { return px >= fx && px < fx + 1 && py >= fy && py < fy + 1; });
+    }
+
+    template <class Inside>
+    void Fill(std::uint8_t ink, Inside inside)
+    {
+        const float unitsPerCell = IconUnits / static_cast<float>(cells_);
+        for (int y = 0; y < cells_; ++y)
+            for (int x = 0; x < cells_; ++x) {
+                const float u = (static_cast<float>(x) + 0.5f) * unitsPerCell;
+                const float v = (static_cast<float>(y) + 0.5f) * unitsPerCell;
+                if (inside((u - Left) / Scale, (v - Top) / Scale))
+                    ink_[static_cast<std::size_t>(y) * cells_ + x] = ink;
+            }
+    }
+
+    // As the sprite's outline, one sprite pixel wide: every empty cell that near the figure.
+    void Outline()
+    {
+        const std::vector<std::uint8_t> figure = ink_;
+        const float reach = Scale * static_cast<float>(cells_) / IconUnits;
+        const int r = static_cast<int>(std::ceil(reach));
+        auto filled = [&](int x, int y) {
+            if (x < 0 || y < 0 || x >= cells_ || y >= cells_)
+                return false;
+            const std::uint8_t ink = figure[static_cast<std::size_t>(y) * cells_ + x];
+            return ink != Key && ink != Ink::Outline;
+        };
+        for (int y = 0; y < cells_; ++y)
+            for (int x = 0; x < cells_; ++x) {
+                // Only the figure's edge can reach an empty cell.
+                if (!filled(x, y) || (filled(x - 1, y) && filled(x + 1, y) && filled(x, y - 1) && filled(x, y + 1)))
+                    continue;
+                for (int dy = -r; dy <= r; ++dy)
+                    for (int dx = -r; dx <= r; ++dx) {
+                        const int nx = x + dx, ny = y + dy;
+                        if (nx < 0 || ny < 0 || nx >= cells_ || ny >= cells_ ||
+                            static_cast<float>(dx * dx + dy * dy) > reach * reach)
+                            continue;
+                        std::uint8_t& ink = ink_[static_cast<std::size_t>(ny) * cells_ + nx];
+                        if (figure[static_cast<std::size_t>(ny) * cells_ + nx] == Key)
+                            ink = Ink::Outline;
+                    }
+            }
+    }
+
+private:
+    int cells_;
+    std::vector<std::uint8_t> ink_;
+};
+
+// The icon's colours, named as in ui/TorvaniIcon.cpp.
+constexpr Rgb IconSkyAbove = Hex(0x3E6FB8), IconSkyBelow = Hex(0x86B6E2), IconSun = Hex(0xF2D04A);
+constexpr Rgb IconSnow = Hex(0xEEF1F6), IconLitRock = Hex(0xA9B6D2), IconShadedRock = Hex(0x6E7EA6);
+constexpr Rgb IconGrass = Hex(0x3E6E2A), IconMeadow = Hex(0x72A448), IconSunlitGrass = Hex(0x9CC860);
+constexpr Rgb IconRoad = Hex(0xC8AC7C), IconRuts = Hex(0x8E744E);
+
+// Colours over the icon's cells, each given by a function of the point in icon units.
+class TIconCanvas {
+public:
+    explicit TIconCanvas(int cells) : cells_(cells), rgb_(static_cast<std::size_t>(cells) * cells) {}
+
+    template <class Painter>
+    void Paint(Painter paint)
+    {
+        const float unitsPerCell = IconUnits / static_cast<float>(cells_);
+        for (int y = 0; y < cells_; ++y)
+            for (int x = 0; x < cells_; ++x) {
+                Rgb& c = rgb_[static_cast<std::size_t>(y) * cells_ + x];
+                c = paint((static_cast<float>(x) + 0.5f) * unitsPerCell, (static_cast<float>(y) + 0.5f) * unitsPerCell, c);
+            }
+    }
+
+    void Put(const TRiderInk& rider)
+    {
+        for (int y = 0; y < cells_; ++y)
+            for (int x = 0; x < cells_; ++x)
+                if (rider.At(x, y) != Key)
+                    rgb_[static_cast<std::size_t>(y) * cells_ + x] = Hex(UnitPalette[rider.At(x, y)]);
+    }
+
+    // Each pixel the mean of its samples.
+    TBitmap Reduce(int samples) const
+    {
+        const int size = cells_ / samples;
+        TBitmap bitmap(size, size);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                Rgb sum;
+                for (int sy = 0; sy < samples; ++sy)
+                    for (int sx = 0; sx < samples; ++sx) {
+                        const Rgb& c = rgb_[static_cast<std::size_t>(y * samples + sy) * cells_ + x * samples + sx];
+                        sum = {sum.r + c.r, sum.g + c.g, sum.b + c.b};
+                    }
+                const Rgb mean = Scale(sum, 1.0f / static_cast<float>(samples * samples));
+                auto channel = [](float v) { return static_cast<std::uint32_t>(std::clamp(std::lround(v), 0L, 255L)); };
+                bitmap.Row(y)[x] = channel(mean.r) << 16 | channel(mean.g) << 8 | channel(mean.b);
+            }
+        return bitmap;
+    }
+
+private:
+    int cells_;
+    std::vector<Rgb> rgb_;
+};
+
+// A mountain: a lit face left of the line down from its peak, a shaded one right of it, and snow
+// down to a ragged line.
+void IconMountain(TIconCanvas& canvas, const std::vector<std::array<float, 2>>& outline, float peakX, float peakY,
+                  float snowDepth)
+{
+    canvas.Paint([&](float u, float v, Rgb c) {
+        if (!InPolygon(outline, u, v))
+            return c;
+        const bool shaded = u > peakX + 0.45f * (v - peakY);
+        const float snowLine = peakY + snowDepth + 0.5f * std::sin(u * 2.3f) + 0.3f * std::sin(u * 5.1f);
+        if (v < snowLine)
+            return shaded ? IconLitRock : IconSnow;
+        return shaded ? IconShadedRock : IconLitRock;
+    });
+}
+
+TBitmap DrawIcon(int size)
+{
+    const int cells = size * IconSamples;
+    TIconCanvas canvas(cells);
+    canvas.Paint([](float, float v, Rgb) { return Mix(IconSkyAbove, IconSkyBelow, SmoothStep((v - 4.5f) / 4)); });
+    canvas.Paint([](float u, float v, Rgb c) {
+        const float d = std::hypot(u - 25.4f, v - 5.6f);
+        return d < 3.1f ? IconSun : Mix(c, Hex(0xF8E8A8), 0.35f * std::exp(-(d - 3.1f) * 1.5f));
+    });
+    IconMountain(canvas, {{17.5f, 20}, {26.6f, 9.6f}, {37, 20}}, 26.6f, 9.6f, 2.0f);
+    IconMountain(canvas, {{-7, 20}, {10.6f, 4.6f}, {24, 18.5f}, {24, 20}}, 10.6f, 4.6f, 3.4f);
+    canvas.Paint([](float u, float v, Rgb c) {
+        const float meadow = 18.8f + 0.35f * std::sin(u * 0.55f + 1);
+        if (v < meadow)
+            return c;
+        if (v < 23)
+            return std::sin(u * 0.8f + v * 1.7f) > 0.55f ? IconSunlitGrass : IconMeadow;
+        if (v < 27) {
+            const bool rut = (std::abs(v - 23.9f) < 0.3f || std::abs(v - 25.8f) < 0.3f) && std::sin(u * 1.4f) > -0.4f;
+            return rut ? IconRuts : IconRoad;
+        }
+        if (v < 28)
+            return IconMeadow;
+        return IconGrass;
+    });
+    struct Flower {
+        float u, v;
+        std::uint32_t colour;
+    };
+    const Flower flowers[] = {{2.5f, 29.5f, 0x9CC860}, {4.5f, 30.5f, 0xC8302C}, {7.5f, 29.5f, 0x9CC860},
+                              {10.5f, 30.5f, 0xF2D04A}, {13.5f, 29.5f, 0x9CC860}, {16.5f, 30.5f, 0xE8B48C},
+                              {20.5f, 29.5f, 0x9CC860}, {23.5f, 30.5f, 0xC8302C}, {26.5f, 29.5f, 0x9CC860},
+                              {29.5f, 30.5f, 0xF2D04A}};
+    canvas.Paint([&](float u, float v, Rgb c) {
+        for (const Flower& f : flowers)
+            if (std::hypot(u - f.u, v - f.v) < 0.45f)
+                return Hex(f.colour);
+        return c;
+    });
+    TRiderInk rider(cells);
+    DrawRider(rider);
+    canvas.Put(rider);
+    return canvas.Reduce(IconSamples);
+}
+
+// ---------------------------------------------------------------------------------------------
+// PNG, as desktops want their icons: 8-bit RGB, its zlib stream made of stored blocks, which
+// every reader takes and which need no compressor here.
+
+std::uint32_t Crc32(const std::uint8_t* data, std::size_t size, std::uint32_t crc = 0)
+{
+    crc = ~crc;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void PutBig32(std::vector<std::uint8_t>& b, std::uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        b.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+void PutChunk(std::vector<std::uint8_t>& png, const char* type, const std::vector<std::uint8_t>& data)
+{
+    PutBig32(png, static_cast<std::uint32_t>(data.size()));
+    const std::size_t start = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    PutBig32(png, Crc32(png.data() + start, png.size() - start));
+}
+
+void WritePng(const std::string& fileName, const TBitmap& bitmap)
+{
+    std::vector<std::uint8_t> raw;
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        raw.push_back(0); // no filter
+        for (int x = 0; x < bitmap.Width(); ++x) {
+            const std::uint32_t pixel = bitmap.Row(y)[x];
+            raw.insert(raw.end(), {static_cast<std::uint8_t>(pixel >> 16), static_cast<std::uint8_t>(pixel >> 8),
+                                   static_cast<std::uint8_t>(pixel)});
+        }
+    }
+    std::vector<std::uint8_t> zlib{0x78, 0x01};
+    std::size_t at = 0;
+    do {
+        const std::size_t length = std::min<std::size_t>(raw.size() - at, 65535);
+        zlib.push_back(at + length == raw.size() ? 1 : 0); // the last block says so
+        Put16(zlib, static_cast<std::uint32_t>(length));
+        Put16(zlib, static_cast<std::uint32_t>(~length & 0xFFFF));
+        zlib.insert(zlib.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
+                    raw.begin() + static_cast<std::ptrdiff_t>(at + length));
+        at += length;
+    } while (at < raw.size());
+    std::uint32_t a = 1, b = 0; // Adler-32 of the uncompressed bytes
+    for (const std::uint8_t byte : raw) {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
+    }
+    PutBig32(zlib, b << 16 | a);
+
+    std::vector<std::uint8_t> header;
+    PutBig32(header, static_cast<std::uint32_t>(bitmap.Width()));
+    PutBig32(header, static_cast<std::uint32_t>(bitmap.Height()));
+    header.insert(header.end(), {8, 2, 0, 0, 0}); // 8 bits, RGB, deflate, adaptive filters, no interlace
+
+    std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    PutChunk(png, "IHDR", header);
+    PutChunk(png, "IDAT", zlib);
+    PutChunk(png, "IEND", {});
+    WriteFile(fileName, png);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fputs("usage: torvani-art OUTDIR\n", stderr);
+    const bool icons = argc == 3 && std::string(argv[1]) == "--icons";
+    if (argc != 2 && !icons) {
+        std::fputs("usage: torvani-art OUTDIR | torvani-art --icons OUTDIR\n", stderr);
         return 2;
     }
-    const std::string dir = argv[1];
+    const std::string dir = argv[argc - 1];
     try {
+        if (icons) {
+            WritePng(dir + "/torvani-32.png", TorvaniIcon());
+            for (int size : IconSizes)
+                WritePng(dir + "/torvani-" + std::to_string(size) + ".png", DrawIcon(size));
+            return 0;
+        }
         const TStrip strip = DrawStrip();
         for (int half = 0; half < 2; ++half) {
             TBitmap bitmap = strip.Half(half);
             WriteBmp24(dir + "/BG" + std::to_string(half + 1) + ".bmp", bitmap.Pixels());
         }
-        const TSprite right = DrawRider();
+        TSprite right;
+        DrawRider(right);
         WriteBmp4(dir + "/UnitR.bmp", right);
         WriteBmp4(dir + "/UnitL.bmp", right.Mirrored());
     } catch (const Exception& e) {

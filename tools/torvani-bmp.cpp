@@ -1,12 +1,14 @@
 // torvani-bmp: decodes one BMP file with the program's own loader and writes it as binary PPM.
 //
 //   torvani-bmp IN.bmp OUT.ppm
+//   torvani-bmp --help | --version
 //
 // The output is P6 with maxval 255, top row first. A loader failure prints its message as the
 // last line on standard error and exits 1; wrong arguments exit 2.
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Bmp.h"
@@ -41,10 +43,29 @@ void WritePpm(const std::string& fileName, const TBitmap& bitmap)
         throw Exception("Cannot create file " + fileName);
 }
 
+const char* const Help =
+    "usage: torvani-bmp IN.bmp OUT.ppm\n"
+    "Decodes IN.bmp with Torvani's own BMP loader and writes it to OUT.ppm as a binary PPM\n"
+    "(P6, maxval 255, top row first).\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "Exit status: 0 when the picture was written; 1 when it cannot be loaded or written, with\n"
+    "the reason as the last line on standard error; 2 for wrong arguments.\n";
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::string_view(argv[1]) == "--help") {
+        std::fputs(Help, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::puts("torvani-bmp " TORVANI_VERSION);
+        return 0;
+    }
     if (argc != 3) {
         std::fputs("usage: torvani-bmp IN.bmp OUT.ppm\n", stderr);
         return 2;

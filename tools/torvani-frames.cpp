@@ -2,6 +2,7 @@
 // folder, without a display unless --window is given, and prints the frame rate.
 //
 //   torvani-frames [--frames N] [--dump K[,K...]] [--out DIR] [--window]
+//   torvani-frames --help | --version
 //
 // --dump writes the page after each listed frame as DIR/frame-K.bmp (24-bit, bottom-up).
 // The last line on standard output is "frames N seconds S fps F".
@@ -27,6 +28,21 @@ struct Options {
 };
 
 const char* const Usage = "usage: torvani-frames [--frames N] [--dump K[,K...]] [--out DIR] [--window]\n";
+
+const char* const Help =
+    "Runs Torvani's frame step on the pictures in the current folder (BG1.bmp, BG2.bmp,\n"
+    "UnitR.bmp, UnitL.bmp) and prints the frame rate.\n"
+    "\n"
+    "  --frames N       run N frames (default 3200)\n"
+    "  --dump K[,K...]  after each frame K listed, write the page as DIR/frame-K.bmp\n"
+    "  --out DIR        the folder --dump writes to, made if missing (default: the current one)\n"
+    "  --window         show the main window and present every frame as the program does\n"
+    "  --help           show this help and exit\n"
+    "  --version        show the version and exit\n"
+    "\n"
+    "The last line on standard output is \"frames N seconds S fps F\". Exit status: 0 when all\n"
+    "frames ran; 1 when a picture cannot be loaded or a file written, with the reason on\n"
+    "standard error; 2 for wrong arguments.\n";
 
 bool ParseCount(std::string_view text, long& value)
 {
@@ -111,6 +127,15 @@ int RunFrames(const Options& options)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::string_view(argv[1]) == "--help") {
+        std::fputs(Usage, stdout);
+        std::fputs(Help, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::puts("torvani-frames " TORVANI_VERSION);
+        return 0;
+    }
     Options options;
     if (!Parse(argc, argv, options)) {
         std::fputs(Usage, stderr);

@@ -44,7 +44,17 @@ int TextHeight()
     return static_cast<int>(std::lround(DesignTextHeight * dpi / DesignDpi));
 }
 
-// The form's font stands in as FLTK's sans face, at the form's pixel height scaled as the text.
+// "MS Sans Serif" does not exist here. Liberation Sans stands in: at the form's 11 pixels its text
+// is 13 pixels high, as the layout is designed for, and the check box's caption fits in its box,
+// where the usual sans face (DejaVu Sans) runs past the box's right edge and through its focus
+// rectangle.
+Fl_Font FormFont()
+{
+    static const Fl_Font font = (Fl::set_font(FL_FREE_FONT, " Liberation Sans"), FL_FREE_FONT);
+    return font;
+}
+
+// The form's font at the form's pixel height, scaled as the text.
 int FontSize(const TForm& form, int textHeight)
 {
     return MulDiv(std::abs(form.FontHeight()), textHeight, DesignTextHeight);
@@ -109,6 +119,8 @@ struct TFormWindow::Impl : Fl_Window {
     // have read it.
     void Put(const TPixels& pixels, int left, int top, const TRect& dest);
     void SetPositionHints();
+    void SetDecorationHints();
+    void SetNames();
     int Scaled(int value) const { return MulDiv(value, textHeight, DesignTextHeight); }
 
     TForm& form;
@@ -167,7 +179,7 @@ TFormWindow::Impl::Impl(TForm& form, int textHeight)
         auto* button = new Fl_Check_Button(Scaled(box->Left()), Scaled(box->Top()), Scaled(box->Width()),
                                            Scaled(box->Height()));
         button->copy_label(box->Caption().c_str());
-        button->labelfont(FL_HELVETICA);
+        button->labelfont(FormFont());
         button->labelsize(FontSize(form, textHeight));
         button->value(box->Checked());
         button->callback(CheckBoxCallback, box);
@@ -283,6 +295,35 @@ Atom InternAtom(const char* name)
     return XInternAtom(fl_display, name, False);
 }
 
+} // namespace
+
+// The form has a close box and a minimize box but no maximize box, and cannot be resized. FLTK only
+// takes away the functions; window managers that draw a button for every decoration would still
+// show a maximize button that does nothing. The values are those of the Motif window manager hints.
+void TFormWindow::Impl::SetDecorationHints()
+{
+    enum : long { Functions = 1, Decorations = 2 };
+    enum : long { FuncMove = 4, FuncMinimize = 8, FuncClose = 32 };
+    enum : long { DecorBorder = 2, DecorTitle = 8, DecorMenu = 16, DecorMinimize = 32 };
+    const long hints[5] = {Functions | Decorations, FuncMove | FuncMinimize | FuncClose,
+                           DecorBorder | DecorTitle | DecorMenu | DecorMinimize, 0, 0};
+    const Atom atom = InternAtom("_MOTIF_WM_HINTS");
+    XChangeProperty(fl_display, fl_xid(this), atom, atom, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(hints), 5);
+}
+
+// FLTK stores the UTF-8 caption and icon name as they are in WM_NAME and WM_ICON_NAME, whose type
+// STRING means Latin-1, so tools that read only those show every Cyrillic letter as two wrong
+// ones. Xlib stores them as STRING where Latin-1 holds them and as COMPOUND_TEXT otherwise, and
+// keeps the UTF-8 _NET_WM_NAME and _NET_WM_ICON_NAME beside them.
+void TFormWindow::Impl::SetNames()
+{
+    Xutf8SetWMProperties(fl_display, fl_xid(this), caption.c_str(), iconLabel.c_str(), nullptr, 0, nullptr,
+                         nullptr, nullptr);
+}
+
+namespace {
+
 // While a modal box is up FLTK drops every other window's close request. The main window's close
 // must still end the program, so the raw message is looked at before FLTK sees it.
 int OnSystemEvent(void* event, void*)
@@ -325,6 +366,8 @@ void TFormWindow::Show()
     }
     window.show();
     window.SetPositionHints();
+    window.SetDecorationHints();
+    window.SetNames();
     if (window.firstFocus != nullptr)
         window.firstFocus->take_focus();
 }

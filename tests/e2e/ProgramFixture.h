@@ -3,6 +3,7 @@
 // change or come back.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -101,13 +102,15 @@ protected:
 
     // The page area with the program held still. Until the first frame is presented, and for
     // a moment after (the first exposure erases the window), it shows only the window colour.
-    TBitmap PausedPage(TProcess& program, TXClient& client, TXWindow window)
+    // The page area is given in the window's own coordinates where they are not the client's.
+    TBitmap PausedPage(TProcess& program, TXClient& client, TXWindow window, const TRect& page = PageRect,
+                       TColor windowColour = clBtnFace)
     {
-        const TBitmap blank(PageRect.Width(), PageRect.Height(), clBtnFace);
+        const TBitmap blank(page.Width(), page.Height(), windowColour);
         const auto deadline = std::chrono::steady_clock::now() + 5s;
         while (true) {
             program.Pause();
-            TBitmap shot = client.Screenshot(window, PageRect);
+            TBitmap shot = client.Screenshot(window, page);
             if (!SamePixels(shot, blank) || std::chrono::steady_clock::now() >= deadline)
                 return shot;
             program.Resume();
@@ -118,7 +121,7 @@ protected:
     int ViewableWindowsNamed(TXClient& client, const std::string& name)
     {
         int count = 0;
-        for (TXWindow window : client.TopLevelWindows())
+        for (TXWindow window : client.AllWindows())
             if (client.Name(window) == name && client.Geometry(window).Viewable)
                 ++count;
         return count;
@@ -148,4 +151,32 @@ inline void ExpectFixedWindow(TXClient& client, TXWindow window, int width, int 
     EXPECT_EQ(hints->MaxHeight, height);
     EXPECT_EQ(hints->X, 358);
     EXPECT_EQ(hints->Y, 272);
+}
+
+// The check box's caption, drawn in the window's font, lies wholly inside the box: there is ink
+// near the box's right end, and none to the right of it in the band, where a caption too wide for
+// its box would run past the focus rectangle drawn around the box. The band is judged once it has
+// ink and holds still, so that a box caught half drawn does not count.
+inline void ExpectCaptionInsideBox(TXClient& client, TXWindow window, const TRect& box)
+{
+    const TXGeometry geometry = client.Geometry(window);
+    const TRect band{box.Left, box.Top, geometry.Width, box.Bottom};
+    const TBitmap blank(band.Width(), band.Height(), clBtnFace);
+    TBitmap shot = client.Screenshot(window, band);
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+        TBitmap next = client.Screenshot(window, band);
+        const bool settled = !SamePixels(next, blank) && SamePixels(next, shot);
+        shot = std::move(next);
+        if (settled)
+            break;
+    }
+    int rightmostInk = -1;
+    for (int y = 0; y < shot.Height(); ++y)
+        for (int x = 0; x < shot.Width(); ++x)
+            if (shot.Row(y)[x] != clBtnFace)
+                rightmostInk = std::max(rightmostInk, band.Left + x);
+    EXPECT_LT(rightmostInk, box.Right) << "the caption runs past the box (is fonts-liberation installed?)";
+    EXPECT_GT(rightmostInk, box.Left + box.Width() * 3 / 4) << "the caption does not reach near the box's end";
 }

@@ -51,6 +51,7 @@ TEST_F(LargeTextTest, WindowAndCheckBoxGrowWithTheTextWhileThePageStaysAsDrawn)
     ASSERT_EQ(geometry.Height, 626);
 
     EXPECT_GT(FindFrame(first), 0) << "the page area at the client origin is not a page the frame step composed";
+    ExpectCaptionInsideBox(client, window, scaledBox);
 
     // The designed box's centre (284, 496) lies outside the scaled box: only the box where the
     // scaled layout puts it takes this click.

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "ScratchFolder.h"
+
 namespace {
 
 void Append16(std::vector<std::uint8_t>& b, std::uint32_t v)
@@ -120,10 +122,7 @@ std::vector<std::uint8_t> BuildBmp(const BmpRecipe& recipe)
 
 TempFile::TempFile(const std::vector<std::uint8_t>& bytes, const std::string& name)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "torvani-bmp-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("cannot create a temporary folder");
-    folder_ = pattern;
+    folder_ = MakeScratchFolder("torvani-bmp");
     path_ = (folder_ / name).string();
     std::ofstream out(path_, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

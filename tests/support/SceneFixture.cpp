@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "ScratchFolder.h"
 #include "platform/Bmp.h"
 #include "scene/Scene.h"
 #include "ui/Unit2.h"
@@ -67,9 +68,7 @@ void ResetScene()
 void SceneTest::SetUp()
 {
     previous_ = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "torvani-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    dir_ = MakeScratchFolder("torvani-test");
     std::filesystem::current_path(dir_);
     WritePicture("BG1.bmp", TaggedBackground(BackTag1, 800, 475));
     WritePicture("BG2.bmp", TaggedBackground(BackTag2, 800, 475));

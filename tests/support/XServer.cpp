@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
@@ -129,15 +130,21 @@ TXClient::~TXClient()
     XCloseDisplay(Dpy(display_));
 }
 
-std::vector<TXWindow> TXClient::TopLevelWindows()
+std::vector<TXWindow> TXClient::AllWindows()
 {
     Display* display = Dpy(display_);
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
     std::vector<TXWindow> windows;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
-        windows.assign(children, children + count);
+    std::vector<TXWindow> pending{DefaultRootWindow(display)};
+    while (!pending.empty()) {
+        const TXWindow window = pending.back();
+        pending.pop_back();
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display, window, &root, &parent, &children, &count) == 0)
+            continue;
+        windows.insert(windows.end(), children, children + count);
+        pending.insert(pending.end(), children, children + count);
         if (children != nullptr)
             XFree(children);
     }
@@ -153,7 +160,7 @@ TXWindow TXClient::WaitForWindow(const std::string& name, std::chrono::milliseco
 {
     const Clock::time_point deadline = Clock::now() + timeout;
     do {
-        for (TXWindow window : TopLevelWindows())
+        for (TXWindow window : AllWindows())
             if (Name(window) == name && Geometry(window).Viewable)
                 return window;
         std::this_thread::sleep_for(PollInterval);
@@ -166,13 +173,42 @@ bool TXClient::WaitForNoWindow(const std::string& name, std::chrono::millisecond
     const Clock::time_point deadline = Clock::now() + timeout;
     do {
         bool found = false;
-        for (TXWindow window : TopLevelWindows())
+        for (TXWindow window : AllWindows())
             found = found || (Name(window) == name && Geometry(window).Viewable);
         if (!found)
             return true;
         std::this_thread::sleep_for(PollInterval);
     } while (Clock::now() < deadline);
     return false;
+}
+
+bool TXClient::WaitForWindowManager(std::chrono::milliseconds timeout)
+{
+    Display* display = Dpy(display_);
+    const Window root = DefaultRootWindow(display);
+    const Window probe = XCreateSimpleWindow(display, root, 0, 0, 16, 16, 0, 0, 0);
+    auto framed = [&] {
+        Window rootReturn = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, probe, &rootReturn, &parent, &children, &count) == 0)
+            return false;
+        if (children != nullptr)
+            XFree(children);
+        return parent != root;
+    };
+    const Clock::time_point deadline = Clock::now() + timeout;
+    bool managed = false;
+    while (!managed && Clock::now() < deadline) {
+        // Each map of the unmapped probe is a new request to the manager.
+        XMapWindow(display, probe);
+        XSync(display, False);
+        const Clock::time_point retry = std::min(deadline, Clock::now() + 200ms);
+        while (!(managed = framed()) && Clock::now() < retry)
+            std::this_thread::sleep_for(PollInterval);
+    }
+    XDestroyWindow(display, probe);
+    XSync(display, False);
+    return managed;
 }
 
 TXGeometry TXClient::Geometry(TXWindow window)
@@ -220,11 +256,45 @@ std::vector<unsigned long> TXClient::CardinalProperty(TXWindow window, const std
     return {values, values + items};
 }
 
+std::vector<std::string> TXClient::AtomProperty(TXWindow window, const std::string& name)
+{
+    std::vector<std::string> names;
+    for (unsigned long atom : CardinalProperty(window, name)) {
+        char* atomName = XGetAtomName(Dpy(display_), static_cast<Atom>(atom));
+        if (atomName != nullptr) {
+            names.emplace_back(atomName);
+            XFree(atomName);
+        }
+    }
+    return names;
+}
+
 std::string TXClient::TextProperty(TXWindow window, const std::string& name)
 {
     unsigned long items = 0;
     const auto bytes = GetProperty(Dpy(display_), window, name.c_str(), 8, items);
     return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+std::optional<TXText> TXClient::WmText(TXWindow window, const std::string& name)
+{
+    Display* display = Dpy(display_);
+    const Atom property = XInternAtom(display, name.c_str(), True);
+    XTextProperty text{};
+    if (property == None || XGetTextProperty(display, window, &text, property) == 0 || text.value == nullptr)
+        return std::nullopt;
+    TXText result;
+    char* encoding = XGetAtomName(display, text.encoding);
+    result.Encoding = encoding != nullptr ? encoding : "";
+    XFree(encoding);
+    char** list = nullptr;
+    int count = 0;
+    if (Xutf8TextPropertyToTextList(display, &text, &list, &count) == Success && count > 0)
+        result.Text = list[0];
+    if (list != nullptr)
+        XFreeStringList(list);
+    XFree(text.value);
+    return result;
 }
 
 TXWindow TXClient::Root()
@@ -262,6 +332,12 @@ void TXClient::Click(int rootX, int rootY)
     XTestFakeButtonEvent(display, 1, True, CurrentTime);
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
     XSync(display, False);
+}
+
+void TXClient::MovePointer(int rootX, int rootY)
+{
+    XTestFakeMotionEvent(Dpy(display_), -1, rootX, rootY, CurrentTime);
+    XSync(Dpy(display_), False);
 }
 
 void TXClient::Key(const std::string& keysym)
@@ -310,7 +386,7 @@ TProcess::TProcess(const std::string& program, const std::vector<std::string>& a
         for (const std::string& arg : args)
             argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
+        execvp(program.c_str(), argv.data());
         _exit(127);
     }
 }

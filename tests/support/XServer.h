@@ -41,6 +41,13 @@ struct TXGeometry {
     bool Viewable = false;
 };
 
+// A text property as ICCCM defines it: its encoding (STRING, COMPOUND_TEXT, UTF8_STRING) and the
+// text converted to UTF-8.
+struct TXText {
+    std::string Encoding;
+    std::string Text;
+};
+
 // WM_NORMAL_HINTS as the window manager reads them.
 struct TXSizeHints {
     bool UserPosition = false, ProgramPosition = false, MinSize = false, MaxSize = false;
@@ -56,7 +63,9 @@ public:
     TXClient(const TXClient&) = delete;
     TXClient& operator=(const TXClient&) = delete;
 
-    std::vector<TXWindow> TopLevelWindows();
+    // Every window below the root: the clients' top-level windows are the root's children, or
+    // under a window manager the children of its frames, as `xwininfo -root -tree` shows them.
+    std::vector<TXWindow> AllWindows();
     // _NET_WM_NAME (UTF-8): xdotool's WM_NAME search misses Cyrillic captions.
     std::string Name(TXWindow window);
     // The first viewable top-level window named name, polling until the deadline; 0 if none.
@@ -64,12 +73,21 @@ public:
     // True once no window of that name is viewable, polling until the deadline.
     bool WaitForNoWindow(const std::string& name, std::chrono::milliseconds timeout);
 
+    // True once a window manager frames a window of ours, mapping it again until one does or the
+    // deadline passes. A manager announces itself before it takes windows: openbox leaves a
+    // window mapped while it is still starting unmapped and unframed for good.
+    bool WaitForWindowManager(std::chrono::milliseconds timeout);
+
     TXGeometry Geometry(TXWindow window);
     std::optional<TXSizeHints> NormalHints(TXWindow window);
     // A 32-bit property such as _NET_WM_ICON; empty when absent.
     std::vector<unsigned long> CardinalProperty(TXWindow window, const std::string& name);
+    // The names in a property of atoms such as _NET_WM_STATE or _NET_WM_ALLOWED_ACTIONS; empty when absent.
+    std::vector<std::string> AtomProperty(TXWindow window, const std::string& name);
     // An 8-bit text property such as WM_ICON_NAME or _NET_WM_ICON_NAME; empty when absent.
     std::string TextProperty(TXWindow window, const std::string& name);
+    // WM_NAME or WM_ICON_NAME decoded as a window manager or xprop decodes it.
+    std::optional<TXText> WmText(TXWindow window, const std::string& name);
 
     // The root window of the default screen, where settings such as RESOURCE_MANAGER live.
     TXWindow Root();
@@ -81,6 +99,9 @@ public:
 
     // Through XTest, as a user would: a click of the first button at a point of the screen.
     void Click(int rootX, int rootY);
+    // The pointer to a point of the screen; where no window manager gives the focus, the keyboard
+    // goes to the window under it.
+    void MovePointer(int rootX, int rootY);
     // A press and release of the key named by its keysym ("Return", "Escape", "space").
     void Key(const std::string& keysym);
     // What a window manager does when the user activates a window.
@@ -93,7 +114,7 @@ private:
 };
 
 // A program started with its own working folder and DISPLAY; killed (by its id) if it is still
-// running when the object goes.
+// running when the object goes. A program named without a folder is looked for on PATH.
 class TProcess {
 public:
     TProcess(const std::string& program, const std::vector<std::string>& args, const std::string& folder,

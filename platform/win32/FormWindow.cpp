@@ -1,0 +1,446 @@
+#include "platform/WindowSystem.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include <windows.h>
+
+#include "platform/Forms.h"
+#include "platform/win32/Desktop.h"
+#include "platform/win32/DibPage.h"
+
+namespace {
+
+constexpr wchar_t FormClass[] = L"TorvaniForm";
+// The form's layout is designed for this text height of its font, at 96 pixels per inch.
+constexpr int DesignTextHeight = 13;
+constexpr int DesignDpi = 96;
+// The face the layout was designed with; it has no Cyrillic on a Western code page, so the
+// controls show their text in Tahoma, which has, at the same pixel height.
+constexpr wchar_t DesignFace[] = L"MS Sans Serif";
+constexpr wchar_t ControlFace[] = L"Tahoma";
+constexpr DWORD Style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+constexpr DWORD ExStyle = 0;
+constexpr int FirstControlId = 100;
+
+HFONT CreateFormFont(const wchar_t* face, int pixelHeight)
+{
+    return CreateFontW(-pixelHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face);
+}
+
+// The real text height of the form's font at the system's pixels per inch: a desktop set for
+// large fonts makes it taller, and the layout grows with it.
+int TextHeight(const TForm& form)
+{
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    HFONT font = CreateFormFont(DesignFace, MulDiv(std::abs(form.FontHeight()), dpi, DesignDpi));
+    TEXTMETRICW metrics{};
+    bool measured = false;
+    if (font != nullptr) {
+        HGDIOBJ previous = SelectObject(screen, font);
+        measured = GetTextMetricsW(screen, &metrics) != 0 && metrics.tmHeight > 0;
+        SelectObject(screen, previous);
+        DeleteObject(font);
+    }
+    ReleaseDC(nullptr, screen);
+    return measured ? metrics.tmHeight : DesignTextHeight;
+}
+
+TRect Intersect(const TRect& a, const TRect& b)
+{
+    return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+            std::min(a.Bottom, b.Bottom)};
+}
+
+// A colour bitmap with no alpha and an all-opaque mask: the icon exactly as drawn.
+HICON CreateIconFrom(const TBitmap& bitmap)
+{
+    if (bitmap.Empty())
+        return nullptr;
+    std::unique_ptr<TDibPage> colour = TDibPage::Create(bitmap.Width(), bitmap.Height());
+    if (colour == nullptr)
+        return nullptr;
+    const TPixels pixels = colour->Pixels();
+    for (int y = 0; y < bitmap.Height(); ++y)
+        std::copy(bitmap.Row(y), bitmap.Row(y) + bitmap.Width(), pixels.Row(y));
+    GdiFlush();
+    HBITMAP colourBitmap = static_cast<HBITMAP>(GetCurrentObject(colour->Dc(), OBJ_BITMAP));
+    const std::vector<BYTE> maskBits(static_cast<std::size_t>((bitmap.Width() + 15) / 16 * 2) * bitmap.Height(), 0);
+    HBITMAP mask = CreateBitmap(bitmap.Width(), bitmap.Height(), 1, 1, maskBits.data());
+    ICONINFO info{TRUE, 0, 0, mask, colourBitmap};
+    HICON icon = CreateIconIndirect(&info);
+    if (mask != nullptr)
+        DeleteObject(mask);
+    return icon;
+}
+
+LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+void RegisterFormClass()
+{
+    static const bool registered = [] {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        // A DC of its own, kept for the window's life: no GetDC and ReleaseDC for each frame.
+        windowClass.style = CS_OWNDC;
+        windowClass.lpfnWndProc = FormProc;
+        windowClass.hInstance = Instance();
+        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        windowClass.lpszClassName = FormClass;
+        return RegisterClassExW(&windowClass) != 0;
+    }();
+    (void)registered;
+}
+
+} // namespace
+
+// The form's window. GDI draws straight to it, with no buffer of the system's between: each
+// drawing, followed by GdiFlush, is on its way to the screen, which is what lets flicker mode
+// show its flicker.
+struct TFormWindow::Impl {
+    Impl(TForm& form, int textHeight) : form(form), textHeight(textHeight) {}
+    ~Impl();
+    // Apart from construction, so that what a failure leaves behind is released by ~Impl.
+    void Create();
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+    void Paint();
+    void PaintPages(HDC dc, const TRect& area);
+    // Sends part of a page to the window and waits until GDI has carried it out.
+    void Put(HDC dc, const TPixels& pixels, int left, int top, const TRect& dest);
+    void Notify(TWindowDrawing drawing, const TRect& rect) const;
+    // What a close request does: the main form ends the program, any other form only goes away.
+    void Close();
+    bool IsMain() const { return &form == Application->MainForm(); }
+    int Scaled(int value) const { return MulDiv(value, textHeight, DesignTextHeight); }
+
+    struct Box {
+        TCheckBox* control;
+        HWND window;
+    };
+
+    TForm& form;
+    int textHeight;
+    HWND window = nullptr;
+    HDC dc = nullptr;
+    HBRUSH background = nullptr;
+    bool ownBackground = false;
+    HFONT font = nullptr;
+    HICON bigIcon = nullptr;
+    HICON smallIcon = nullptr;
+    std::vector<Box> boxes;
+    HWND firstFocus = nullptr;
+    HWND lastFocus = nullptr;
+    bool shownBefore = false;
+};
+
+void TFormWindow::Impl::Create()
+{
+    RegisterFormClass();
+    if (form.Color() == clBtnFace) {
+        background = GetSysColorBrush(COLOR_BTNFACE);
+    } else {
+        background = CreateSolidBrush(ToColorRef(form.Color()));
+        ownBackground = true;
+    }
+    font = CreateFormFont(ControlFace, Scaled(std::abs(form.FontHeight())));
+
+    RECT outer{0, 0, Scaled(form.ClientWidth()), Scaled(form.ClientHeight())};
+    AdjustWindowRectEx(&outer, Style, FALSE, ExStyle);
+    window = CreateWindowExW(ExStyle, FormClass, Widen(form.Caption()).c_str(), Style, form.Left(), form.Top(),
+                             outer.right - outer.left, outer.bottom - outer.top, ApplicationWindow(), nullptr,
+                             Instance(), this);
+    if (window == nullptr)
+        throw EOutOfResources();
+    dc = GetDC(window);
+    if (IsMain())
+        SetMainWindow(window);
+
+    bigIcon = CreateIconFrom(form.Icon());
+    if (bigIcon != nullptr) {
+        smallIcon = static_cast<HICON>(CopyImage(bigIcon, IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                 GetSystemMetrics(SM_CYSMICON), 0));
+        for (HWND target : {window, ApplicationWindow()}) {
+            SendMessageW(target, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon));
+            SendMessageW(target, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon ? smallIcon : bigIcon));
+        }
+    }
+
+    // Created in tab order, which is the order Tab walks them in.
+    std::vector<TCheckBox*> checkBoxes;
+    for (TControl* control : form.Controls())
+        if (auto* box = dynamic_cast<TCheckBox*>(control))
+            checkBoxes.push_back(box);
+    std::stable_sort(checkBoxes.begin(), checkBoxes.end(),
+                     [](const TCheckBox* a, const TCheckBox* b) { return a->TabOrder() < b->TabOrder(); });
+    int id = FirstControlId;
+    for (TCheckBox* box : checkBoxes) {
+        const DWORD style = WS_CHILD | WS_TABSTOP | BS_AUTOCHECKBOX | (box->Visible() ? WS_VISIBLE : 0);
+        HWND button = CreateWindowExW(0, L"BUTTON", Widen(box->Caption()).c_str(), style, Scaled(box->Left()),
+                                      Scaled(box->Top()), Scaled(box->Width()), Scaled(box->Height()), window,
+                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), Instance(), nullptr);
+        if (button == nullptr)
+            throw EOutOfResources();
+        SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        SendMessageW(button, BM_SETCHECK, box->Checked() ? BST_CHECKED : BST_UNCHECKED, 0);
+        boxes.push_back({box, button});
+        if (box->Visible() && firstFocus == nullptr)
+            firstFocus = button;
+    }
+}
+
+TFormWindow::Impl::~Impl()
+{
+    if (window != nullptr) {
+        if (MainWindow() == window)
+            SetMainWindow(nullptr);
+        // What the window is told while it goes must not reach this half-destroyed object.
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        DestroyWindow(window);
+    }
+    if (font != nullptr)
+        DeleteObject(font);
+    if (ownBackground)
+        DeleteObject(background);
+    if (smallIcon != nullptr)
+        DestroyIcon(smallIcon);
+    if (bigIcon != nullptr)
+        DestroyIcon(bigIcon);
+}
+
+namespace {
+
+LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* impl = reinterpret_cast<TFormWindow::Impl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (impl == nullptr || impl->window == nullptr)
+        return DefWindowProcW(window, message, wParam, lParam);
+    // Nothing may unwind through the system's code: the loop reports it once this has returned.
+    try {
+        return impl->Handle(message, wParam, lParam);
+    } catch (...) {
+        KeepException();
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+} // namespace
+
+LRESULT TFormWindow::Impl::Handle(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_ERASEBKGND:
+        // The erase is part of the repaint, where it can be seen and flushed on its own.
+        return 1;
+    case WM_PAINT:
+        Paint();
+        return 0;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+        SetBkColor(reinterpret_cast<HDC>(wParam), ToColorRef(form.Color()));
+        return reinterpret_cast<LRESULT>(background);
+    case WM_COMMAND:
+        if (HIWORD(wParam) == BN_CLICKED)
+            for (const Box& box : boxes)
+                if (box.window == reinterpret_cast<HWND>(lParam)) {
+                    try {
+                        box.control->Toggle();
+                    } catch (...) {
+                        KeepException();
+                    }
+                    SendMessageW(box.window, BM_SETCHECK, box.control->Checked() ? BST_CHECKED : BST_UNCHECKED, 0);
+                    return 0;
+                }
+        break;
+    case WM_CLOSE:
+        Close();
+        return 0;
+    case WM_SYSCOMMAND:
+        // The taskbar button is the application window's, so it is the one that goes down, and
+        // the main form goes and comes back with it.
+        if ((wParam & 0xFFF0) == SC_MINIMIZE && IsMain()) {
+            ShowWindow(ApplicationWindow(), SW_MINIMIZE);
+            return 0;
+        }
+        break;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            if (focus != nullptr && IsChild(window, focus))
+                lastFocus = focus;
+        }
+        break;
+    case WM_SETFOCUS:
+        if (HWND target = lastFocus != nullptr ? lastFocus : firstFocus)
+            SetFocus(target);
+        return 0;
+    case WM_MOUSEACTIVATE:
+        // Under the exception box the form stays behind it, and the click goes nowhere.
+        if (OpenExceptionBox() != nullptr)
+            return MA_NOACTIVATE;
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void TFormWindow::Impl::Paint()
+{
+    PAINTSTRUCT paint;
+    HDC target = BeginPaint(window, &paint);
+    const TRect area{paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right, paint.rcPaint.bottom};
+    if (target != nullptr && !area.IsEmpty()) {
+        Notify(TWindowDrawing::Erase, area);
+        FillRect(target, &paint.rcPaint, background);
+        // The erase is a drawing of its own: it is on its way before anything covers it.
+        GdiFlush();
+        PaintPages(target, area);
+    }
+    EndPaint(window, &paint);
+}
+
+void TFormWindow::Impl::PaintPages(HDC target, const TRect& area)
+{
+    for (TControl* control : form.Controls()) {
+        auto* image = dynamic_cast<TImage*>(control);
+        if (image == nullptr || !image->Visible() || !image->HasSurface())
+            continue;
+        const TPixels& pixels = image->Canvas()->Pixels();
+        const TRect page{image->Left(), image->Top(), image->Left() + pixels.Width, image->Top() + pixels.Height};
+        const TRect rect = Intersect(Intersect(page, image->BoundsRect()), area);
+        if (rect.IsEmpty())
+            continue;
+        Notify(TWindowDrawing::PagePaint, rect);
+        Put(target, pixels, rect.Left - image->Left(), rect.Top - image->Top(), rect);
+    }
+}
+
+void TFormWindow::Impl::Put(HDC target, const TPixels& pixels, int left, int top, const TRect& dest)
+{
+    if (const TDibPage* page = TDibPage::Find(pixels.Data)) {
+        BitBlt(target, dest.Left, dest.Top, dest.Width(), dest.Height(), page->Dc(), left, top, SRCCOPY);
+    } else {
+        // Pixels GDI did not allocate: described as a top-down DIB of just the rows needed.
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = pixels.Stride;
+        info.bmiHeader.biHeight = -dest.Height();
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        StretchDIBits(target, dest.Left, dest.Top, dest.Width(), dest.Height(), left, 0, dest.Width(),
+                      dest.Height(), pixels.Row(top), &info, DIB_RGB_COLORS, SRCCOPY);
+    }
+    // The next frame draws on the page again: GDI must be done reading it.
+    GdiFlush();
+}
+
+void TFormWindow::Impl::Notify(TWindowDrawing drawing, const TRect& rect) const
+{
+    if (const TWindowDrawingObserver& observer = form.DrawingObserver())
+        observer(drawing, rect);
+}
+
+void TFormWindow::Impl::Close()
+{
+    if (IsMain())
+        Application->Terminate();
+    else
+        ShowWindow(window, SW_HIDE);
+}
+
+namespace {
+
+// How the process was asked to show its first window: normal, maximized, or minimized without
+// being activated. Anything else shows it normally.
+int FirstShowCommand()
+{
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    GetStartupInfoW(&startup);
+    if ((startup.dwFlags & STARTF_USESHOWWINDOW) != 0 &&
+        (startup.wShowWindow == SW_SHOWMAXIMIZED || startup.wShowWindow == SW_SHOWMINNOACTIVE))
+        return startup.wShowWindow;
+    return SW_SHOWNORMAL;
+}
+
+} // namespace
+
+TFormWindow::TFormWindow(TForm& form)
+{
+    SetUpProcess();
+    impl_ = std::make_unique<Impl>(form, TextHeight(form));
+    impl_->Create();
+}
+
+TFormWindow::~TFormWindow() = default;
+
+void TFormWindow::Show()
+{
+    Impl& impl = *impl_;
+    if (impl.shownBefore || !impl.IsMain()) {
+        ShowWindow(impl.window, SW_SHOW);
+    } else {
+        const int command = FirstShowCommand();
+        HWND application = ApplicationWindow();
+        SetWindowTextW(application, Widen(Application->Title()).c_str());
+        if (command == SW_SHOWMINNOACTIVE) {
+            ShowWindow(application, SW_SHOWMINNOACTIVE);
+            ShowWindow(impl.window, SW_SHOWNA);
+        } else {
+            ShowWindow(application, SW_SHOWNOACTIVATE);
+            ShowWindow(impl.window, command);
+        }
+    }
+    if (!impl.shownBefore && impl.firstFocus != nullptr && GetActiveWindow() == impl.window)
+        SetFocus(impl.firstFocus);
+    impl.shownBefore = true;
+    RethrowKeptException();
+}
+
+void TFormWindow::Invalidate(const TRect& rect)
+{
+    if (rect.IsEmpty())
+        return;
+    const RECT area{rect.Left, rect.Top, rect.Right, rect.Bottom};
+    InvalidateRect(impl_->window, &area, TRUE);
+}
+
+std::unique_ptr<TPageMemory> TFormWindow::AllocatePage(int width, int height)
+{
+    if (std::unique_ptr<TDibPage> page = TDibPage::Create(width, height))
+        return page;
+    return AllocateHeapPage(width, height);
+}
+
+void TFormWindow::CopyFrom(const TRect& dest, const TCanvas& source, const TRect& sourceRect)
+{
+    Impl& impl = *impl_;
+    const TPixels& pixels = source.Pixels();
+    if (pixels.Data == nullptr || !IsWindowVisible(impl.window))
+        return;
+    RECT client{};
+    GetClientRect(impl.window, &client);
+    // The source rectangle clipped to its pixels, moved to the destination, clipped to it and to
+    // the client area: what is left is the one block to transfer.
+    const TRect from = Intersect(sourceRect, {0, 0, pixels.Width, pixels.Height});
+    const int dx = dest.Left - sourceRect.Left;
+    const int dy = dest.Top - sourceRect.Top;
+    const TRect moved{from.Left + dx, from.Top + dy, from.Right + dx, from.Bottom + dy};
+    const TRect block = Intersect(Intersect(moved, dest), {0, 0, client.right, client.bottom});
+    if (block.IsEmpty())
+        return;
+    impl.Notify(TWindowDrawing::BlockCopy, block);
+    impl.Put(impl.dc, pixels, block.Left - dx, block.Top - dy, block);
+}

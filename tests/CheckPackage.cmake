@@ -1,0 +1,43 @@
+# Builds the Debian package from the build folder BIN into OUT with CPack, as the README says,
+# and checks it as the archive would: lintian reports no tag at all, informational and pedantic
+# ones included, the run-time dependencies are the ones dpkg-shlibdeps finds plus the font, and
+# the files and the menu entry are where a system-wide installation puts them.
+file(REMOVE_RECURSE "${OUT}")
+file(MAKE_DIRECTORY "${OUT}")
+execute_process(COMMAND cpack -G DEB --config "${BIN}/CPackConfig.cmake" -B "${OUT}"
+                RESULT_VARIABLE failed OUTPUT_VARIABLE log ERROR_VARIABLE log)
+file(GLOB deb "${OUT}/torvani_*.deb")
+if(failed OR NOT deb)
+  message(FATAL_ERROR "cpack made no package:\n${log}")
+endif()
+
+execute_process(COMMAND lintian --display-info --pedantic --fail-on error,warning,info,pedantic "${deb}" RESULT_VARIABLE failed OUTPUT_VARIABLE log
+                ERROR_VARIABLE log)
+if(failed)
+  message(FATAL_ERROR "lintian: ${log}")
+endif()
+
+execute_process(COMMAND dpkg-deb -f "${deb}" Depends OUTPUT_VARIABLE depends OUTPUT_STRIP_TRAILING_WHITESPACE
+                COMMAND_ERROR_IS_FATAL ANY)
+foreach(package libc6 libstdc\\+\\+6 libfltk1\\.3 libx11-6 libxext6 fonts-liberation)
+  if(NOT depends MATCHES "(^|[ ,|])${package}( |,|$)")
+    message(FATAL_ERROR "Depends lacks ${package}: ${depends}")
+  endif()
+endforeach()
+
+execute_process(COMMAND dpkg-deb -x "${deb}" "${OUT}/root" COMMAND_ERROR_IS_FATAL ANY)
+foreach(file usr/bin/torvani usr/bin/torvani-frames usr/bin/torvani-bmp usr/share/torvani/BG1.bmp
+             usr/share/torvani/BG2.bmp usr/share/torvani/UnitR.bmp usr/share/torvani/UnitL.bmp
+             usr/share/applications/${APP_ID}.desktop usr/share/metainfo/${APP_ID}.metainfo.xml
+             usr/share/icons/hicolor/32x32/apps/torvani.png usr/share/icons/hicolor/48x48/apps/torvani.png
+             usr/share/icons/hicolor/64x64/apps/torvani.png usr/share/icons/hicolor/128x128/apps/torvani.png
+             usr/share/man/man1/torvani.1.gz usr/share/man/man1/torvani-frames.1.gz
+             usr/share/man/man1/torvani-bmp.1.gz usr/share/doc/torvani/copyright)
+  if(NOT EXISTS "${OUT}/root/${file}")
+    message(FATAL_ERROR "the package lacks /${file}")
+  endif()
+endforeach()
+file(STRINGS "${OUT}/root/usr/share/applications/${APP_ID}.desktop" path REGEX "^Path=")
+if(NOT path STREQUAL "Path=/usr/share/torvani")
+  message(FATAL_ERROR "the menu entry starts the program in \"${path}\", not where the package puts the pictures")
+endif()

@@ -1,0 +1,101 @@
+// The loader on POSIX systems: the kinds of file that open there but hold no picture, a FIFO
+// first, which must not hold up the program either, and the kernel's own count of the bytes a
+// load reads.
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "BmpCases.h"
+#include "BmpWriter.h"
+#include "platform/Bmp.h"
+#include "platform/SysUtils.h"
+
+namespace {
+
+using namespace BmpCases;
+
+std::vector<std::uint32_t> PixelsOf(const TBitmap& bitmap)
+{
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < bitmap.Height(); ++y)
+        pixels.insert(pixels.end(), bitmap.Row(y), bitmap.Row(y) + bitmap.Width());
+    return pixels;
+}
+
+// What action raised, or "" when it raised nothing. Should it still be held after a few seconds
+// (in open(), waiting for the FIFO's other end), that end is opened from here so that the action
+// comes back, and the test fails instead of hanging.
+std::string RaisedBy(const std::function<void()>& action, const std::string& fifo, int otherEnd)
+{
+    std::future<std::string> result = std::async(std::launch::async, [&] {
+        try {
+            action();
+            return std::string();
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+    });
+    if (result.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
+        ADD_FAILURE() << "blocked until " << fifo << " was opened at its other end";
+        const int fd = ::open(fifo.c_str(), otherEnd | O_NONBLOCK);
+        result.wait();
+        if (fd >= 0)
+            ::close(fd);
+    }
+    return result.get();
+}
+
+// A FIFO nobody writes to, a folder and a device all open on POSIX, the FIFO only by blocking
+// until a writer comes; none holds a picture, and none may hold up the program.
+TEST(BmpFile, OnlyARegularFileIsOpenedAndNothingElseBlocks)
+{
+    const TempFile folder({});
+    const std::string fifo = (folder.Folder() / "UnitR.bmp").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    TBitmap bitmap(1, 1);
+    for (const std::string& name : {fifo, folder.Folder().string(), std::string("/dev/zero")}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(RaisedBy([&] { LoadBmpFile(name); }, fifo, O_WRONLY), "Cannot open file " + name);
+        EXPECT_EQ(RaisedBy([&] { WriteBmp24(name, bitmap.Pixels()); }, fifo, O_RDONLY), "Cannot create file " + name);
+    }
+}
+
+// Bytes this process has read through system calls, from the kernel's own count.
+std::uint64_t BytesReadSoFar()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    ADD_FAILURE() << "no rchar in /proc/self/io";
+    return 0;
+}
+
+// A small picture at the start of a 2 GB file loads as if alone, and the file's tail is not read.
+TEST(BmpFile, LongTailIsNotRead)
+{
+    const std::vector<std::uint8_t> bytes = BuildBmp(Direct(40, 24, 3, 2, Colours24));
+    const TempFile file(bytes);
+    std::filesystem::resize_file(file.Path(), std::uint64_t{2} << 30);
+    const std::uint64_t before = BytesReadSoFar();
+    const TBitmap bitmap = LoadBmpFile(file.Path());
+    const std::uint64_t read = BytesReadSoFar() - before;
+    EXPECT_EQ(PixelsOf(bitmap), Colours24);
+    // The first look at the count is itself a read of a few dozen bytes.
+    EXPECT_LT(read, bytes.size() + 512);
+}
+
+} // namespace

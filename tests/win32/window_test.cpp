@@ -1,0 +1,303 @@
+// The main window on Win32, shown in this process: what the system knows of it (styles, place,
+// client size, icon, the taskbar's window, the check box and its font), what its check box does,
+// and what each frame draws on it, through the platform layer's record of its drawings.
+#include <cstring>
+#include <ostream>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "SceneFixture.h"
+#include "Win32Windows.h"
+#include "ui/Unit2.h"
+
+namespace {
+
+const TRect PageRect{0, 0, 800, 475};
+
+struct Drawing {
+    TWindowDrawing kind;
+    TRect rect;
+    bool operator==(const Drawing&) const = default;
+};
+
+void PrintTo(const Drawing& d, std::ostream* os)
+{
+    const char* names[] = {"BlockCopy", "Erase", "PagePaint"};
+    *os << names[static_cast<int>(d.kind)] << '(' << d.rect.Left << ',' << d.rect.Top << ',' << d.rect.Right
+        << ',' << d.rect.Bottom << ')';
+}
+
+const std::vector<Drawing> OneCopy{{TWindowDrawing::BlockCopy, PageRect}};
+const std::vector<Drawing> EraseAndPaint{{TWindowDrawing::Erase, PageRect}, {TWindowDrawing::PagePaint, PageRect}};
+
+SIZE BitmapSize(HBITMAP bitmap)
+{
+    BITMAP info{};
+    GetObjectW(bitmap, sizeof info, &info);
+    return {info.bmWidth, info.bmHeight};
+}
+
+SIZE IconSize(HICON icon)
+{
+    ICONINFO info{};
+    if (icon == nullptr || !GetIconInfo(icon, &info))
+        return {0, 0};
+    const SIZE size = BitmapSize(info.hbmColor != nullptr ? info.hbmColor : info.hbmMask);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    return size;
+}
+
+class MainWindow : public SceneTest {
+protected:
+    void SetUp() override
+    {
+        SceneTest::SetUp();
+        previousTitle_ = Application->Title();
+        Application->SetTitle("Торвани");
+        CreateForm();
+        Form1->SetDrawingObserver([this](TWindowDrawing kind, const TRect& rect) { log_.push_back({kind, rect}); });
+        Application->MainForm()->Show();
+        // The first exposure paints the whole client area; frames are counted from then on.
+        ASSERT_TRUE(PumpUntil([this] { return !log_.empty(); })) << "the window was never painted";
+        window_ = FindShownWindow(MainCaption);
+        ASSERT_NE(window_, nullptr) << "no window captioned exactly as designed";
+        box_ = FindChild(window_, L"Button");
+        ASSERT_NE(box_, nullptr) << "no check box";
+    }
+
+    void TearDown() override
+    {
+        SceneTest::TearDown();
+        Application->SetTitle(previousTitle_);
+    }
+
+    std::vector<Drawing> Frame()
+    {
+        log_.clear();
+        bool done = true;
+        Application->Idle(done);
+        Application->ProcessMessages();
+        return log_;
+    }
+
+    // The system's click, or Space on the box, then the repaint it asks for.
+    std::vector<Drawing> ClickCheckBox()
+    {
+        log_.clear();
+        SendMessageW(box_, BM_CLICK, 0, 0);
+        Application->ProcessMessages();
+        return log_;
+    }
+
+    // What the window's client area holds now, read back from the window.
+    TBitmap ClientPixels(const TRect& rect)
+    {
+        TBitmap shot(rect.Width(), rect.Height());
+        BITMAPINFO info{};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), rect.Width(), -rect.Height(), 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        HBITMAP target = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HDC memory = CreateCompatibleDC(nullptr);
+        HGDIOBJ previous = SelectObject(memory, target);
+        HDC dc = GetDC(window_);
+        BitBlt(memory, 0, 0, rect.Width(), rect.Height(), dc, rect.Left, rect.Top, SRCCOPY);
+        ReleaseDC(window_, dc);
+        GdiFlush();
+        for (int y = 0; y < rect.Height(); ++y)
+            for (int x = 0; x < rect.Width(); ++x)
+                shot.Row(y)[x] = static_cast<const std::uint32_t*>(bits)[y * rect.Width() + x] & 0xFFFFFF;
+        SelectObject(memory, previous);
+        DeleteDC(memory);
+        DeleteObject(target);
+        return shot;
+    }
+
+    void ExpectWindowShowsThePage()
+    {
+        const TBitmap shot = ClientPixels(PageRect);
+        const TPixels& page = Form1->DrawImage.Canvas()->Pixels();
+        int wrong = 0;
+        for (int y = 0; y < page.Height; ++y)
+            wrong += std::memcmp(shot.Row(y), page.Row(y), static_cast<std::size_t>(page.Width) * 4) != 0;
+        EXPECT_EQ(wrong, 0) << "rows of the page area that are not the page's";
+    }
+
+    std::string previousTitle_;
+    std::vector<Drawing> log_;
+    HWND window_ = nullptr;
+    HWND box_ = nullptr;
+};
+
+TEST_F(MainWindow, IsTheDesignedFixedWindowAtItsPlace)
+{
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    ASSERT_EQ(dpi, 96) << "the sizes below are those of a 96 dpi desktop";
+
+    const LONG_PTR style = GetWindowLongPtrW(window_, GWL_STYLE);
+    EXPECT_EQ(style & WS_CAPTION, WS_CAPTION);
+    EXPECT_TRUE(style & WS_SYSMENU);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX) << "the user cannot maximize it";
+    EXPECT_FALSE(style & WS_THICKFRAME) << "nor size it";
+
+    RECT outer{}, client{};
+    GetWindowRect(window_, &outer);
+    GetClientRect(window_, &client);
+    EXPECT_EQ(outer.left, 358);
+    EXPECT_EQ(outer.top, 272);
+    EXPECT_EQ(client.right, 801);
+    EXPECT_EQ(client.bottom, 509);
+
+    EXPECT_EQ(IconSize(reinterpret_cast<HICON>(SendMessageW(window_, WM_GETICON, ICON_BIG, 0))).cx, 32);
+    EXPECT_EQ(IconSize(reinterpret_cast<HICON>(SendMessageW(window_, WM_GETICON, ICON_SMALL, 0))).cx,
+              GetSystemMetrics(SM_CXSMICON));
+
+    // The taskbar button belongs to the window that owns the main window: the title and the icon.
+    HWND owner = GetWindow(window_, GW_OWNER);
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(Text(owner), Title);
+    EXPECT_TRUE(IsWindowVisible(owner));
+    EXPECT_EQ(GetWindow(owner, GW_OWNER), nullptr);
+    EXPECT_FALSE(GetWindowLongPtrW(owner, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+    EXPECT_EQ(IconSize(reinterpret_cast<HICON>(SendMessageW(owner, WM_GETICON, ICON_BIG, 0))).cx, 32);
+    EXPECT_FALSE(GetWindowLongPtrW(window_, GWL_EXSTYLE) & WS_EX_APPWINDOW) << "a second button";
+
+    // The client area outside the page, once painted, is the system's button face.
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const TColor expected = (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
+    const TBitmap column = ClientPixels({800, 0, 801, 509});
+    const TBitmap band = ClientPixels({0, 475, 170, 509});
+    for (int y = 0; y < column.Height(); ++y)
+        ASSERT_EQ(column.Row(y)[0], expected) << "right column, row " << y;
+    for (int y = 0; y < band.Height(); ++y)
+        for (int x = 0; x < band.Width(); ++x)
+            ASSERT_EQ(band.Row(y)[x], expected) << "band below the page at " << x << ", " << y;
+}
+
+TEST_F(MainWindow, CheckBoxIsAnAutoCheckBoxInAFontWithCyrillicAndHasTheFocus)
+{
+    EXPECT_EQ(GetWindowLongPtrW(box_, GWL_STYLE) & BS_TYPEMASK, BS_AUTOCHECKBOX);
+    EXPECT_TRUE(GetWindowLongPtrW(box_, GWL_STYLE) & WS_TABSTOP);
+    EXPECT_EQ(Text(box_), L"CheckBox1 Мелькание обеспечено!!!!");
+    const RECT rect = ClientRectOf(box_);
+    EXPECT_EQ(rect.left, 176);
+    EXPECT_EQ(rect.top, 488);
+    EXPECT_EQ(rect.right - rect.left, 217);
+    EXPECT_EQ(rect.bottom - rect.top, 17);
+    EXPECT_EQ(GetFocus(), box_);
+
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(box_, WM_GETFONT, 0, 0));
+    ASSERT_NE(font, nullptr);
+    LOGFONTW logFont{};
+    GetObjectW(font, sizeof logFont, &logFont);
+    EXPECT_STREQ(logFont.lfFaceName, L"Tahoma");
+    EXPECT_EQ(logFont.lfCharSet, DEFAULT_CHARSET);
+    EXPECT_EQ(logFont.lfHeight, -11);
+
+    // The caption fits the box beside the check mark, in a face that really has the letters.
+    HDC dc = GetDC(box_);
+    HGDIOBJ previous = SelectObject(dc, font);
+    wchar_t face[LF_FACESIZE] = {};
+    GetTextFaceW(dc, LF_FACESIZE, face);
+    const std::wstring caption = Text(box_);
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
+    std::vector<WORD> glyphs(caption.size());
+    GetGlyphIndicesW(dc, caption.c_str(), static_cast<int>(caption.size()), glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS);
+    SelectObject(dc, previous);
+    ReleaseDC(box_, dc);
+    EXPECT_STREQ(face, L"Tahoma");
+    EXPECT_LT(extent.cx, 217 - GetSystemMetrics(SM_CXMENUCHECK)) << "caption wider than the box leaves for it";
+    for (std::size_t i = 0; i < glyphs.size(); ++i)
+        EXPECT_NE(glyphs[i], 0xFFFF) << "no glyph for character " << i;
+}
+
+TEST_F(MainWindow, CheckBoxTogglesFlickerModeByClickAndSpace)
+{
+    RunFrames(1);
+    EXPECT_EQ(ClickCheckBox(), EraseAndPaint) << "showing the page repaints it at once";
+    EXPECT_TRUE(Form1->CheckBox1.Checked());
+    EXPECT_TRUE(Form1->DrawImage.Visible());
+    EXPECT_EQ(SendMessageW(box_, BM_GETCHECK, 0, 0), BST_CHECKED);
+
+    // Space on the focused box, as the keyboard delivers it.
+    PostKey(box_, VK_SPACE);
+    ASSERT_TRUE(PumpUntil([] { return !Form1->CheckBox1.Checked(); })) << "Space did not toggle the box";
+    EXPECT_FALSE(Form1->DrawImage.Visible());
+    EXPECT_EQ(SendMessageW(box_, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    // Escape is no close request.
+    PostKey(box_, VK_ESCAPE);
+    Application->ProcessMessages();
+    EXPECT_FALSE(Application->Terminated());
+}
+
+TEST_F(MainWindow, WithTheBoxClearEachFrameIsOneBlockCopyAndNothingElse)
+{
+    for (int frame = 1; frame <= 30; ++frame) {
+        SCOPED_TRACE(frame);
+        EXPECT_EQ(Frame(), OneCopy);
+    }
+    ExpectWindowShowsThePage();
+}
+
+TEST_F(MainWindow, FlickerModeErasesThenPaintsThePageAfterEveryFrame)
+{
+    RunFrames(5);
+    EXPECT_EQ(ClickCheckBox(), EraseAndPaint);
+    for (int frame = 1; frame <= 30; ++frame) {
+        SCOPED_TRACE(frame);
+        EXPECT_EQ(Frame(), EraseAndPaint);
+    }
+    ExpectWindowShowsThePage();
+
+    EXPECT_EQ(ClickCheckBox(), (std::vector<Drawing>{{TWindowDrawing::Erase, PageRect}}))
+        << "hiding the page leaves the window colour until the next copy";
+    for (int frame = 1; frame <= 5; ++frame) {
+        SCOPED_TRACE(frame);
+        EXPECT_EQ(Frame(), OneCopy);
+    }
+    ExpectWindowShowsThePage();
+}
+
+TEST_F(MainWindow, MinimizingTakesTheTaskbarWindowDownAndRestoringBringsBothBack)
+{
+    HWND owner = GetWindow(window_, GW_OWNER);
+    PostMessageW(window_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    PumpUntil([&] { return IsIconic(owner) && !IsWindowVisible(window_); });
+    ASSERT_TRUE(IsIconic(owner)) << "the taskbar window is not minimized";
+    ASSERT_FALSE(IsWindowVisible(window_)) << "the main window did not go with it";
+    // Frames go on meanwhile, and draw nothing that could be seen.
+    RunFrames(3);
+    PostMessageW(owner, WM_SYSCOMMAND, SC_RESTORE, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !IsIconic(owner) && IsWindowVisible(window_); }));
+    EXPECT_FALSE(IsIconic(window_));
+    EXPECT_FALSE(Application->Terminated());
+}
+
+TEST_F(MainWindow, CloseRequestsFromTheWindowOrTheTaskbarEndTheLoop)
+{
+    struct Row {
+        const char* what;
+        bool fromTaskbar;
+    };
+    for (const Row row : {Row{"close box", false}, Row{"taskbar", true}}) {
+        SCOPED_TRACE(row.what);
+        HWND target = row.fromTaskbar ? GetWindow(window_, GW_OWNER) : window_;
+        PostMessageW(target, row.fromTaskbar ? WM_CLOSE : WM_SYSCOMMAND, row.fromTaskbar ? 0 : SC_CLOSE, 0);
+        EXPECT_TRUE(PumpUntil([] { return Application->Terminated(); }));
+        EXPECT_TRUE(IsWindow(window_)) << "the window goes when the application releases it, not before";
+        // What the loop's end does: the next Run would start again.
+        Application->ReleaseForms();
+        ResetScene();
+        CreateForm();
+        Application->MainForm()->Show();
+        window_ = FindShownWindow(MainCaption);
+        ASSERT_NE(window_, nullptr);
+    }
+}
+
+} // namespace
