@@ -2,6 +2,7 @@
 // visuals and of a 32-bit Windows DIB section, so a page goes to the screen unconverted.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -23,6 +24,12 @@ struct TRect {
     bool operator==(const TRect&) const = default;
 };
 
+inline TRect Intersect(const TRect& a, const TRect& b)
+{
+    return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+            std::min(a.Bottom, b.Bottom)};
+}
+
 // A view of pixel memory owned elsewhere. Stride is in pixels.
 struct TPixels {
     std::uint32_t* Data = nullptr;
@@ -32,6 +39,24 @@ struct TPixels {
 
     std::uint32_t* Row(int y) const { return Data + static_cast<std::ptrdiff_t>(y) * Stride; }
 };
+
+// What a copy of sourceRect of a page to dest transfers onto a client area: the source clipped to
+// the page, moved to dest, then clipped to dest and to the client area, with the place in the page
+// where that block begins. Both window systems transfer exactly this block.
+struct TPageBlock {
+    TRect Block;
+    int SourceLeft = 0, SourceTop = 0;
+};
+
+inline TPageBlock PageBlock(const TRect& dest, const TPixels& page, const TRect& sourceRect, const TRect& client)
+{
+    const TRect from = Intersect(sourceRect, {0, 0, page.Width, page.Height});
+    const int dx = dest.Left - sourceRect.Left;
+    const int dy = dest.Top - sourceRect.Top;
+    const TRect moved{from.Left + dx, from.Top + dy, from.Right + dx, from.Bottom + dy};
+    const TRect block = Intersect(Intersect(moved, dest), client);
+    return {block, block.Left - dx, block.Top - dy};
+}
 
 class TBitmap {
 public:

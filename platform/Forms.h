@@ -164,6 +164,24 @@ private:
     std::unique_ptr<TFormWindow> window_;
 };
 
+// Calls paint(pixels, left, top, rect) for each page in view on the form that shows within area
+// (form coordinates): rect is where it shows, left and top where rect begins in the page. Both
+// window systems paint pages through this, so they agree on how much of a page is in view.
+template <class Paint>
+void ForEachPageIn(const TForm& form, const TRect& area, Paint paint)
+{
+    for (TControl* control : form.Controls()) {
+        auto* image = dynamic_cast<TImage*>(control);
+        if (image == nullptr || !image->Visible() || !image->HasSurface())
+            continue;
+        const TPixels& pixels = image->Canvas()->Pixels();
+        const TRect page{image->Left(), image->Top(), image->Left() + pixels.Width, image->Top() + pixels.Height};
+        const TRect rect = Intersect(Intersect(page, image->BoundsRect()), area);
+        if (!rect.IsEmpty())
+            paint(pixels, rect.Left - image->Left(), rect.Top - image->Top(), rect);
+    }
+}
+
 class TApplication : public TComponent {
 public:
     TApplication();

@@ -66,12 +66,6 @@ Fl_Color ToFlColor(TColor color)
                         static_cast<uchar>(color));
 }
 
-TRect Intersect(const TRect& a, const TRect& b)
-{
-    return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-            std::min(a.Bottom, b.Bottom)};
-}
-
 // Rows of a page for fl_draw_image, which hands us a buffer per row to fill with RGB bytes.
 struct TRowSource {
     const TPixels* Pixels;
@@ -114,7 +108,6 @@ struct TFormWindow::Impl : Fl_Window {
     // What a close request does: the main form ends the program, any other form only goes away.
     void Close();
     void Notify(TWindowDrawing drawing, const TRect& rect) const;
-    void PaintPages(const TRect& area);
     // Sends part of a page to the window; the next drawing on the page waits for the server to
     // have read it.
     void Put(const TPixels& pixels, int left, int top, const TRect& dest);
@@ -217,23 +210,10 @@ void TFormWindow::Impl::draw()
     // The erase is a drawing of its own: it reaches the screen before anything covers it.
     XFlush(fl_display);
     draw_children();
-    PaintPages(area);
-}
-
-void TFormWindow::Impl::PaintPages(const TRect& area)
-{
-    for (TControl* control : form.Controls()) {
-        auto* image = dynamic_cast<TImage*>(control);
-        if (image == nullptr || !image->Visible() || !image->HasSurface())
-            continue;
-        const TPixels& pixels = image->Canvas()->Pixels();
-        const TRect page{image->Left(), image->Top(), image->Left() + pixels.Width, image->Top() + pixels.Height};
-        const TRect rect = Intersect(Intersect(page, image->BoundsRect()), area);
-        if (rect.IsEmpty())
-            continue;
+    ForEachPageIn(form, area, [this](const TPixels& pixels, int left, int top, const TRect& rect) {
         Notify(TWindowDrawing::PagePaint, rect);
-        Put(pixels, rect.Left - image->Left(), rect.Top - image->Top(), rect);
-    }
+        Put(pixels, left, top, rect);
+    });
 }
 
 void TFormWindow::Impl::Put(const TPixels& pixels, int left, int top, const TRect& dest)
@@ -391,18 +371,12 @@ void TFormWindow::CopyFrom(const TRect& dest, const TCanvas& source, const TRect
     const TPixels& pixels = source.Pixels();
     if (!window.shown() || pixels.Data == nullptr)
         return;
-    // The source rectangle clipped to its pixels, moved to the destination, clipped to it and to
-    // the client area: what is left is the one block to transfer.
-    const TRect from = Intersect(sourceRect, {0, 0, pixels.Width, pixels.Height});
-    const int dx = dest.Left - sourceRect.Left;
-    const int dy = dest.Top - sourceRect.Top;
-    const TRect moved{from.Left + dx, from.Top + dy, from.Right + dx, from.Bottom + dy};
-    const TRect block = Intersect(Intersect(moved, dest), {0, 0, window.w(), window.h()});
-    if (block.IsEmpty())
+    const TPageBlock copy = PageBlock(dest, pixels, sourceRect, {0, 0, window.w(), window.h()});
+    if (copy.Block.IsEmpty())
         return;
-    window.Notify(TWindowDrawing::BlockCopy, block);
+    window.Notify(TWindowDrawing::BlockCopy, copy.Block);
     // Only the fallback draws through FLTK, which needs the window made current for it.
     if (TShmPage::Find(pixels.Data) == nullptr)
         window.make_current();
-    window.Put(pixels, block.Left - dx, block.Top - dy, block);
+    window.Put(pixels, copy.SourceLeft, copy.SourceTop, copy.Block);
 }

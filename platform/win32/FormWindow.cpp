@@ -50,12 +50,6 @@ int TextHeight(const TForm& form)
     return measured ? metrics.tmHeight : DesignTextHeight;
 }
 
-TRect Intersect(const TRect& a, const TRect& b)
-{
-    return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-            std::min(a.Bottom, b.Bottom)};
-}
-
 // A colour bitmap with no alpha and an all-opaque mask: the icon exactly as drawn.
 HICON CreateIconFrom(const TBitmap& bitmap)
 {
@@ -111,7 +105,6 @@ struct TFormWindow::Impl {
 
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void Paint();
-    void PaintPages(HDC dc, const TRect& area);
     // Sends part of a page to the window and waits until GDI has carried it out.
     void Put(HDC dc, const TPixels& pixels, int left, int top, const TRect& dest);
     void Notify(TWindowDrawing drawing, const TRect& rect) const;
@@ -305,25 +298,12 @@ void TFormWindow::Impl::Paint()
         FillRect(target, &paint.rcPaint, background);
         // The erase is a drawing of its own: it is on its way before anything covers it.
         GdiFlush();
-        PaintPages(target, area);
+        ForEachPageIn(form, area, [&](const TPixels& pixels, int left, int top, const TRect& rect) {
+            Notify(TWindowDrawing::PagePaint, rect);
+            Put(target, pixels, left, top, rect);
+        });
     }
     EndPaint(window, &paint);
-}
-
-void TFormWindow::Impl::PaintPages(HDC target, const TRect& area)
-{
-    for (TControl* control : form.Controls()) {
-        auto* image = dynamic_cast<TImage*>(control);
-        if (image == nullptr || !image->Visible() || !image->HasSurface())
-            continue;
-        const TPixels& pixels = image->Canvas()->Pixels();
-        const TRect page{image->Left(), image->Top(), image->Left() + pixels.Width, image->Top() + pixels.Height};
-        const TRect rect = Intersect(Intersect(page, image->BoundsRect()), area);
-        if (rect.IsEmpty())
-            continue;
-        Notify(TWindowDrawing::PagePaint, rect);
-        Put(target, pixels, rect.Left - image->Left(), rect.Top - image->Top(), rect);
-    }
 }
 
 void TFormWindow::Impl::Put(HDC target, const TPixels& pixels, int left, int top, const TRect& dest)
@@ -432,15 +412,9 @@ void TFormWindow::CopyFrom(const TRect& dest, const TCanvas& source, const TRect
         return;
     RECT client{};
     GetClientRect(impl.window, &client);
-    // The source rectangle clipped to its pixels, moved to the destination, clipped to it and to
-    // the client area: what is left is the one block to transfer.
-    const TRect from = Intersect(sourceRect, {0, 0, pixels.Width, pixels.Height});
-    const int dx = dest.Left - sourceRect.Left;
-    const int dy = dest.Top - sourceRect.Top;
-    const TRect moved{from.Left + dx, from.Top + dy, from.Right + dx, from.Bottom + dy};
-    const TRect block = Intersect(Intersect(moved, dest), {0, 0, client.right, client.bottom});
-    if (block.IsEmpty())
+    const TPageBlock copy = PageBlock(dest, pixels, sourceRect, {0, 0, client.right, client.bottom});
+    if (copy.Block.IsEmpty())
         return;
-    impl.Notify(TWindowDrawing::BlockCopy, block);
-    impl.Put(impl.dc, pixels, block.Left - dx, block.Top - dy, block);
+    impl.Notify(TWindowDrawing::BlockCopy, copy.Block);
+    impl.Put(impl.dc, pixels, copy.SourceLeft, copy.SourceTop, copy.Block);
 }

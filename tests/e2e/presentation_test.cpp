@@ -7,26 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "Drawings.h"
 #include "E2e.h"
 #include "SceneFixture.h"
 #include "ui/Unit2.h"
 
 namespace {
-
-const TRect PageRect{0, 0, 800, 475};
-
-struct Drawing {
-    TWindowDrawing kind;
-    TRect rect;
-    bool operator==(const Drawing&) const = default;
-};
-
-void PrintTo(const Drawing& d, std::ostream* os)
-{
-    const char* names[] = {"BlockCopy", "Erase", "PagePaint"};
-    *os << names[static_cast<int>(d.kind)] << '(' << d.rect.Left << ',' << d.rect.Top << ',' << d.rect.Right
-        << ',' << d.rect.Bottom << ')';
-}
 
 // The main window of the program, shown on the test server and driven one loop pass at a time.
 class WindowDrawingTest : public SceneTest {
@@ -42,19 +28,6 @@ protected:
         client_ = std::make_unique<TXClient>(TestDisplay());
         window_ = client_->WaitForWindow(MainCaption, 5s);
         ASSERT_NE(window_, 0u);
-    }
-
-    template <class Condition>
-    bool PumpUntil(Condition condition)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-            Application->ProcessMessages();
-            std::this_thread::sleep_for(1ms);
-        }
-        return true;
     }
 
     // One pass of the program's loop: the idle step, then what is pending, merged repaints too.

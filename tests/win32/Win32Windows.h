@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include "Drawings.h"
 #include "platform/Forms.h"
 
 using namespace std::chrono_literals;
@@ -59,20 +60,6 @@ inline RECT ClientRectOf(HWND child)
     GetWindowRect(child, &rect);
     MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
     return rect;
-}
-
-// Runs the program's message handling on this thread until condition holds or 5 s have passed.
-template <class Condition>
-bool PumpUntil(Condition condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        Application->ProcessMessages();
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
 }
 
 // Waits, on any thread, until condition holds; false after the timeout.

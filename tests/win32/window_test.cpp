@@ -7,26 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "Drawings.h"
 #include "SceneFixture.h"
 #include "Win32Windows.h"
 #include "ui/Unit2.h"
 
 namespace {
-
-const TRect PageRect{0, 0, 800, 475};
-
-struct Drawing {
-    TWindowDrawing kind;
-    TRect rect;
-    bool operator==(const Drawing&) const = default;
-};
-
-void PrintTo(const Drawing& d, std::ostream* os)
-{
-    const char* names[] = {"BlockCopy", "Erase", "PagePaint"};
-    *os << names[static_cast<int>(d.kind)] << '(' << d.rect.Left << ',' << d.rect.Top << ',' << d.rect.Right
-        << ',' << d.rect.Bottom << ')';
-}
 
 const std::vector<Drawing> OneCopy{{TWindowDrawing::BlockCopy, PageRect}};
 const std::vector<Drawing> EraseAndPaint{{TWindowDrawing::Erase, PageRect}, {TWindowDrawing::PagePaint, PageRect}};

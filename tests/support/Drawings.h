@@ -1,0 +1,38 @@
+// The platform layer's record of what a window draws, as the window tests of both window systems
+// read it, and a way to run the program's message handling until something has happened.
+#pragma once
+
+#include <chrono>
+#include <ostream>
+#include <thread>
+
+#include "platform/Forms.h"
+
+inline const TRect PageRect{0, 0, 800, 475};
+
+struct Drawing {
+    TWindowDrawing kind;
+    TRect rect;
+    bool operator==(const Drawing&) const = default;
+};
+
+inline void PrintTo(const Drawing& d, std::ostream* os)
+{
+    const char* names[] = {"BlockCopy", "Erase", "PagePaint"};
+    *os << names[static_cast<int>(d.kind)] << '(' << d.rect.Left << ',' << d.rect.Top << ',' << d.rect.Right
+        << ',' << d.rect.Bottom << ')';
+}
+
+// Runs the program's message handling on this thread until condition holds or 5 s have passed.
+template <class Condition>
+bool PumpUntil(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        Application->ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
