@@ -25,14 +25,6 @@ namespace {
 
 using namespace BmpCases;
 
-std::vector<std::uint32_t> PixelsOf(const TBitmap& bitmap)
-{
-    std::vector<std::uint32_t> pixels;
-    for (int y = 0; y < bitmap.Height(); ++y)
-        pixels.insert(pixels.end(), bitmap.Row(y), bitmap.Row(y) + bitmap.Width());
-    return pixels;
-}
-
 // What action raised, or "" when it raised nothing. Should it still be held after a few seconds
 // (in open(), waiting for the FIFO's other end), that end is opened from here so that the action
 // comes back, and the test fails instead of hanging.

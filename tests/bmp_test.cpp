@@ -26,14 +26,6 @@ namespace {
 
 using namespace BmpCases;
 
-std::vector<std::uint32_t> PixelsOf(const TBitmap& bitmap)
-{
-    std::vector<std::uint32_t> pixels;
-    for (int y = 0; y < bitmap.Height(); ++y)
-        pixels.insert(pixels.end(), bitmap.Row(y), bitmap.Row(y) + bitmap.Width());
-    return pixels;
-}
-
 TBitmap Decode(const std::vector<std::uint8_t>& bytes)
 {
     return DecodeBmp(bytes.data(), bytes.size());

@@ -37,14 +37,6 @@ TBitmap Numbered(int width, int height)
     return bitmap;
 }
 
-std::vector<std::uint32_t> PixelsOf(const TBitmap& bitmap)
-{
-    std::vector<std::uint32_t> pixels;
-    for (int y = 0; y < bitmap.Height(); ++y)
-        pixels.insert(pixels.end(), bitmap.Row(y), bitmap.Row(y) + bitmap.Width());
-    return pixels;
-}
-
 // A canvas on its own bitmap that records every change rectangle.
 struct Target {
     TBitmap bitmap{CanvasWidth, CanvasHeight, Back};

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Bitmap.h"
+
 // File offsets of the fields tests overwrite.
 namespace BmpAt {
 constexpr std::size_t Signature = 0;
@@ -70,3 +72,12 @@ private:
     std::filesystem::path folder_;
     std::string path_;
 };
+
+// A bitmap's pixels row by row, the top row first, as the recipes and the tests list them.
+inline std::vector<std::uint32_t> PixelsOf(const TBitmap& bitmap)
+{
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < bitmap.Height(); ++y)
+        pixels.insert(pixels.end(), bitmap.Row(y), bitmap.Row(y) + bitmap.Width());
+    return pixels;
+}
