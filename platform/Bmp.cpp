@@ -205,24 +205,32 @@ FileHeader ReadFileHeader(ByteReader& r)
     return h;
 }
 
-// Reads as many versions as the size field names; later versions' fields stay zero.
-V5Header ReadInfoHeader(ByteReader& r)
+// The info header sizes whose fields we can place; others are OS/2 2.x or unknown layouts.
+bool KnownInfoHeaderSize(std::uint32_t size)
 {
-    V5Header h;
-    h.size = r.U32();
-    switch (h.size) {
+    switch (size) {
     case CoreHeaderSize:
-        ReadFields(r, static_cast<CoreHeader&>(h));
-        return h;
     case InfoHeaderSize:
     case V2HeaderSize:
     case V3HeaderSize:
     case V4HeaderSize:
     case V5HeaderSize:
-        break;
+        return true;
     default:
-        // Other sizes are OS/2 2.x or unknown layouts whose fields we cannot place.
+        return false;
+    }
+}
+
+// Reads as many versions as the size field names; later versions' fields stay zero.
+V5Header ReadInfoHeader(ByteReader& r)
+{
+    V5Header h;
+    h.size = r.U32();
+    if (!KnownInfoHeaderSize(h.size))
         throw EInvalidGraphic();
+    if (h.size == CoreHeaderSize) {
+        ReadFields(r, static_cast<CoreHeader&>(h));
+        return h;
     }
     ReadFields(r, static_cast<InfoHeader&>(h));
     if (h.size >= V2HeaderSize)
@@ -421,17 +429,8 @@ std::size_t HeadersEnd(const std::uint8_t* head, std::size_t have)
     if (have < SizedPrefix)
         return SizedPrefix;
     const std::uint32_t size = U32At(head + FileHeaderSize);
-    switch (size) {
-    case CoreHeaderSize:
-    case InfoHeaderSize:
-    case V2HeaderSize:
-    case V3HeaderSize:
-    case V4HeaderSize:
-    case V5HeaderSize:
-        break;
-    default:
+    if (!KnownInfoHeaderSize(size))
         return have;
-    }
     std::size_t end = FileHeaderSize + size;
     if (size == InfoHeaderSize && have >= end && U32At(head + FileHeaderSize + 16) == BI_BITFIELDS)
         end += 12;
