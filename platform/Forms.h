@@ -190,6 +190,10 @@ public:
     void Initialize() {}
     const std::string& Title() const { return title_; }
     void SetTitle(std::string value) { title_ = std::move(value); }
+    // Paced: every block transfer to a window waits for the screen's next refresh, so that one
+    // frame is shown per refresh, whole. Off unless asked for on the command line.
+    bool Paced() const { return paced_; }
+    void SetPaced(bool value) { paced_ = value; }
 
     // Constructs a T owned by the application; the first form made is the main form. `ref` holds
     // the form before its OnCreate fires, and stays null when the constructor raises.
@@ -232,6 +236,7 @@ private:
     TForm* mainForm_ = nullptr;
     std::vector<TApplicationEvents*> events_;
     bool terminated_ = false;
+    bool paced_ = false;
 };
 
 extern TApplication* Application;
