@@ -1,17 +1,50 @@
 #include "platform/fltk/Display.h"
 
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
 #include <FL/Fl.H>
 #include <FL/x.H>
+#include <X11/Xutil.h>
+
+namespace {
+
+// A loaded server refuses a connection now and then for a moment, while its queue of clients
+// waiting to be accepted is full; it takes the next attempt a little later.
+constexpr auto RefusedFor = std::chrono::seconds(5);
+constexpr auto RetryAfter = std::chrono::milliseconds(20);
+
+Display* Connect()
+{
+    const auto deadline = std::chrono::steady_clock::now() + RefusedFor;
+    while (true) {
+        errno = 0;
+        if (Display* display = XOpenDisplay(nullptr))
+            return display;
+        if (errno != EAGAIN || std::chrono::steady_clock::now() >= deadline)
+            return nullptr;
+        std::this_thread::sleep_for(RetryAfter);
+    }
+}
+
+} // namespace
 
 bool OpenDisplay()
 {
     if (fl_display != nullptr)
         return true;
-    // A connection of our own first, so that a missing display is an error we can report.
-    Display* probe = XOpenDisplay(nullptr);
-    if (probe == nullptr)
+    // Opened here rather than by FLTK, which ends the process when it cannot, and handed over:
+    // one connection, so a busy server is asked only once.
+    Display* display = Connect();
+    if (display == nullptr)
         return false;
-    XCloseDisplay(probe);
-    fl_open_display();
+    fl_open_display(display);
     return true;
+}
+
+void SetWindowNames(Window window, const std::string& name, const std::string& iconName)
+{
+    Xutf8SetWMProperties(fl_display, window, name.c_str(), iconName.c_str(), nullptr, 0, nullptr, nullptr,
+                         nullptr);
 }

@@ -8,6 +8,7 @@
 #include <FL/Fl_Widget.H>
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
+#include <FL/x.H>
 
 #include "platform/fltk/Display.h"
 
@@ -107,6 +108,7 @@ void ShowExceptionBox(const std::string& caption, const std::string& text)
     box.size_range(width, height, width, height);
     box.set_modal();
     box.show();
+    SetWindowNames(fl_xid(&box), caption, caption);
     while (box.shown())
         Fl::wait();
 }

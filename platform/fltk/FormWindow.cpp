@@ -292,14 +292,9 @@ void TFormWindow::Impl::SetDecorationHints()
                     reinterpret_cast<const unsigned char*>(hints), 5);
 }
 
-// FLTK stores the UTF-8 caption and icon name as they are in WM_NAME and WM_ICON_NAME, whose type
-// STRING means Latin-1, so tools that read only those show every Cyrillic letter as two wrong
-// ones. Xlib stores them as STRING where Latin-1 holds them and as COMPOUND_TEXT otherwise, and
-// keeps the UTF-8 _NET_WM_NAME and _NET_WM_ICON_NAME beside them.
 void TFormWindow::Impl::SetNames()
 {
-    Xutf8SetWMProperties(fl_display, fl_xid(this), caption.c_str(), iconLabel.c_str(), nullptr, 0, nullptr,
-                         nullptr, nullptr);
+    SetWindowNames(fl_xid(this), caption, iconLabel);
 }
 
 namespace {
