@@ -1,6 +1,7 @@
 // The real program, started in a folder of its own on the virtual X server and looked at from
 // outside: its window, what the screen shows, its check box, the exception box and how it ends.
 #include <algorithm>
+#include <optional>
 #include <filesystem>
 #include <memory>
 
@@ -140,6 +141,13 @@ TEST_F(ProgramTest, StartUpFailureShowsOneBoxAndNoMainWindow)
         EXPECT_EQ(ViewableWindowsNamed(client, Title), 1);
         EXPECT_EQ(ViewableWindowsNamed(client, MainCaption), 0);
         EXPECT_TRUE(program->Running()) << "the box must wait for the user";
+        // As xprop and window managers that read only the ICCCM names decode them.
+        for (const char* property : {"WM_NAME", "WM_ICON_NAME"}) {
+            const std::optional<TXText> name = client.WmText(box, property);
+            ASSERT_TRUE(name.has_value()) << property;
+            EXPECT_EQ(name->Encoding, "COMPOUND_TEXT") << property;
+            EXPECT_EQ(name->Text, Title) << property;
+        }
 
         switch (row.dismiss) {
         case Dismiss::Return:
