@@ -737,5 +737,10 @@ void WriteBmp24(const std::string& fileName, const TPixels& pixels)
 TBitmap LoadBmpFile(const std::string& fileName)
 {
     InputFile file(fileName);
-    return ReadBmp(file);
+    try {
+        return ReadBmp(file);
+    } catch (Exception& e) {
+        e.SetFileName(fileName);
+        throw;
+    }
 }

@@ -40,7 +40,7 @@ TBitmap DecodeBmp(const std::uint8_t* data, std::size_t size, std::int64_t maxPi
 
 // ReadBmp on a file. It is opened without blocking and must be a regular file: a FIFO, a folder
 // or a device raises EFOpenError at once, as does a file that cannot be opened, with the name
-// exactly as passed.
+// exactly as passed. The reader's own failures carry the name as their FileName.
 TBitmap LoadBmpFile(const std::string& fileName);
 
 // Writes 24-bit, bottom-up BI_RGB. Raises Exception("Cannot create file NAME") on failure, also

@@ -1,7 +1,7 @@
 // Reading and writing files the way outside data must be met: only a regular file is ever read
-// or written, and opening one never waits on a pipe, a device or anything else that could hold
-// the program. Each operating system has its twin of this file's functions: platform/posix/ and
-// platform/win32/.
+// or written, a file is written whole or not at all, and opening one never waits on a pipe, a
+// device or anything else that could hold the program. Each operating system has its twin of
+// this file's functions: platform/posix/ and platform/win32/.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +28,38 @@ private:
     std::uint64_t size_ = 0;
 };
 
-// Makes fileName hold exactly these bytes. Raises Exception("Cannot create file NAME") when it
-// cannot, and before anything is written when the name is not a regular file.
-void WriteWholeFile(const std::string& fileName, const std::uint8_t* data, std::size_t size);
+// A file written whole or not at all. The bytes go to a new file beside the target, under a name
+// of its own; Commit flushes it to the disk and only then renames it over the target. Until then
+// the target is as it was, and when anything fails, or the object goes without Commit, the new
+// file is removed. Every failure raises Exception("Cannot create file NAME"), and a name that
+// holds something other than a regular file (a folder, a FIFO, a device) raises it before
+// anything is made. Names are UTF-8.
+class OutputFile final {
+public:
+    explicit OutputFile(const std::string& fileName);
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    void Write(const std::uint8_t* data, std::size_t size);
+    void Commit();
+
+private:
+    [[noreturn]] void Fail();
+
+    std::string fileName_;
+    std::string temporary_;
+    std::intptr_t handle_; // a file descriptor, or a Windows HANDLE
+};
+
+// Makes fileName hold exactly these bytes, or leaves it as it was (see OutputFile).
+inline void WriteWholeFile(const std::string& fileName, const std::uint8_t* data, std::size_t size)
+{
+    OutputFile file(fileName);
+    file.Write(data, size);
+    file.Commit();
+}
+
+// Bytes to standard output as they are, with no translation of line ends. Raises
+// Exception("Cannot write to standard output") when they cannot all be written.
+void WriteStandardOutput(const std::uint8_t* data, std::size_t size);

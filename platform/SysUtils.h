@@ -9,9 +9,14 @@ public:
     explicit Exception(std::string message) : message_(std::move(message)) {}
     virtual ~Exception() = default;
     const std::string& Message() const { return message_; }
+    // The file a read failure is about, where the message does not name it; empty otherwise.
+    // The tools name it, the program's box shows the message as it stands.
+    const std::string& FileName() const { return fileName_; }
+    void SetFileName(std::string fileName) { fileName_ = std::move(fileName); }
 
 private:
     std::string message_;
+    std::string fileName_;
 };
 
 class EAbort : public Exception {

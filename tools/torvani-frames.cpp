@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -25,7 +26,11 @@ struct Options {
     std::set<long> dumps;
     std::string out = ".";
     bool window = false;
+    bool vsync = false;
 };
+
+// The most frames a run takes: twelve digits, far past anything a run can get through.
+constexpr long MaxFrames = 999999999999;
 
 const char* const Usage = "usage: torvani-frames [--frames N] [--dump K[,K...]] [--out DIR] [--window]\n";
 
@@ -44,52 +49,93 @@ const char* const Help =
     "frames ran; 1 when a picture cannot be loaded or a file written, with the reason on\n"
     "standard error; 2 for wrong arguments.\n";
 
-bool ParseCount(std::string_view text, long& value)
+// Wrong arguments, with what is wrong and where.
+struct BadArguments {
+    std::string message;
+};
+
+std::string Quoted(std::string_view text)
 {
-    if (text.empty() || text.size() > 12)
-        return false;
-    value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        value = value * 10 + (c - '0');
-    }
-    return true;
+    std::string quoted(1, '"');
+    quoted.append(text).push_back('"');
+    return quoted;
 }
 
-bool ParseDumps(std::string_view text, std::set<long>& dumps)
+// A whole number of at most twelve digits, or nothing.
+std::optional<long> ParseCount(std::string_view text)
 {
+    if (text.empty() || text.size() > 12)
+        return std::nullopt;
+    long value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+long ParseFrames(std::string_view text)
+{
+    const std::optional<long> frames = ParseCount(text);
+    if (frames)
+        return *frames;
+    if (!text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos)
+        throw BadArguments{"--frames takes at most " + std::to_string(MaxFrames) + ", not " + Quoted(text)};
+    throw BadArguments{"--frames needs a whole number from 0 up, not " + Quoted(text)};
+}
+
+std::set<long> ParseDumps(std::string_view text)
+{
+    const std::string whole(text);
+    std::set<long> dumps;
     while (true) {
         const std::size_t comma = text.find(',');
-        long k = 0;
-        if (!ParseCount(text.substr(0, comma), k) || k == 0)
-            return false;
-        dumps.insert(k);
+        const std::string_view item = text.substr(0, comma);
+        const std::optional<long> k = ParseCount(item);
+        if (!k || *k == 0) {
+            std::string message = "--dump needs frame numbers from 1 up, separated by commas, not ";
+            message += item.size() == whole.size() ? Quoted(whole) : Quoted(item) + " in " + Quoted(whole);
+            throw BadArguments{message};
+        }
+        dumps.insert(*k);
         if (comma == std::string_view::npos)
-            return true;
+            return dumps;
         text.remove_prefix(comma + 1);
     }
 }
 
-bool Parse(int argc, char** argv, Options& options)
+Options Parse(int argc, char** argv)
 {
+    Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        const bool hasValue = i + 1 < argc;
+        auto value = [&](const char* what) -> std::string_view {
+            if (i + 1 >= argc)
+                throw BadArguments{std::string(arg) + " needs " + what};
+            return argv[++i];
+        };
         if (arg == "--window")
             options.window = true;
-        else if (arg == "--frames" && hasValue) {
-            if (!ParseCount(argv[++i], options.frames))
-                return false;
-        } else if (arg == "--dump" && hasValue) {
-            if (!ParseDumps(argv[++i], options.dumps))
-                return false;
-        } else if (arg == "--out" && hasValue)
-            options.out = argv[++i];
+        else if (arg == "--vsync")
+            options.vsync = true;
+        else if (arg == "--frames")
+            options.frames = ParseFrames(value("a whole number from 0 up"));
+        else if (arg == "--dump")
+            options.dumps = ParseDumps(value("frame numbers from 1 up, separated by commas"));
+        else if (arg == "--out") {
+            options.out = value("a folder");
+            if (options.out.empty())
+                throw BadArguments{"--out needs a folder, not \"\""};
+        } else if (arg.size() > 1 && arg[0] == '-')
+            throw BadArguments{"unknown option " + Quoted(arg)};
         else
-            return false;
+            throw BadArguments{"takes no file or other argument, not " + Quoted(arg)};
     }
-    return true;
+    for (long k : options.dumps)
+        if (k > options.frames)
+            throw BadArguments{"--dump " + std::to_string(k) + " is past --frames " + std::to_string(options.frames)};
+    return options;
 }
 
 int RunFrames(const Options& options)
@@ -98,6 +144,8 @@ int RunFrames(const Options& options)
         std::filesystem::create_directories(options.out);
     Application->Initialize();
     Application->SetTitle("Торвани");
+    if (options.vsync)
+        Application->SetPaced(true);
     Application->CreateForm(Form1);
     if (options.window)
         Application->MainForm()->Show();
@@ -137,23 +185,22 @@ int main(int argc, char** argv)
         return 0;
     }
     Options options;
-    if (!Parse(argc, argv, options)) {
-        std::fputs(Usage, stderr);
+    try {
+        options = Parse(argc, argv);
+    } catch (const BadArguments& e) {
+        std::fprintf(stderr, "torvani-frames: %s\n%s", e.message.c_str(), Usage);
         return 2;
     }
-    for (long k : options.dumps)
-        if (k > options.frames) {
-            std::fprintf(stderr, "torvani-frames: frame %ld is past --frames %ld\n", k, options.frames);
-            return 2;
-        }
     try {
         return RunFrames(options);
     } catch (const Exception& e) {
         std::fflush(stdout);
+        if (!e.FileName().empty())
+            std::fprintf(stderr, "%s: ", e.FileName().c_str());
         std::fprintf(stderr, "%s\n", e.Message().c_str());
         return 1;
     } catch (const std::filesystem::filesystem_error& e) {
-        std::fprintf(stderr, "Cannot create folder %s\n", options.out.c_str());
+        std::fprintf(stderr, "Cannot create folder %s: %s\n", options.out.c_str(), e.code().message().c_str());
         return 1;
     }
 }

@@ -1,6 +1,7 @@
 #include "platform/File.h"
 
 #include <cerrno>
+#include <csignal>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -77,14 +78,84 @@ std::size_t InputFile::ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::s
     return done;
 }
 
-void WriteWholeFile(const std::string& fileName, const std::uint8_t* data, std::size_t size)
+namespace {
+
+// Under a limit on file sizes the kernel ends a process that writes past it, which would leave
+// the new file behind; ignored, the write fails instead and the file is removed.
+void IgnoreFileSizeSignal()
 {
-    // Truncated only once it is known to be a regular file: O_TRUNC on a device is not ours to do.
-    const int fd = Open(fileName, O_WRONLY | O_CREAT);
-    std::uint64_t ignored = 0;
-    const bool written = IsRegularFile(fd, &ignored) && ::ftruncate(fd, 0) == 0 && WriteFully(fd, data, size);
+    static const bool ignored = std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
+    (void)ignored;
+}
+
+// A name beside the target that no other writer, of this process or another, is using.
+int CreateBeside(const std::string& fileName, std::string& temporary)
+{
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = fileName + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp";
+        const int fd = Open(temporary, O_WRONLY | O_CREAT | O_EXCL);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+} // namespace
+
+OutputFile::OutputFile(const std::string& fileName) : fileName_(fileName), handle_(-1)
+{
+    IgnoreFileSizeSignal();
+    // Replacing is for files: a folder, a FIFO or a device in the target's place is left alone.
+    struct stat info {};
+    if (fileName.find('\0') != std::string::npos
+        || (::stat(fileName.c_str(), &info) == 0 && !S_ISREG(info.st_mode)))
+        Fail();
+    handle_ = CreateBeside(fileName, temporary_);
+    if (handle_ < 0)
+        Fail();
+}
+
+OutputFile::~OutputFile()
+{
+    if (handle_ >= 0) {
+        ::close(static_cast<int>(handle_));
+        ::unlink(temporary_.c_str());
+    }
+}
+
+void OutputFile::Write(const std::uint8_t* data, std::size_t size)
+{
+    if (handle_ < 0 || !WriteFully(static_cast<int>(handle_), data, size))
+        Fail();
+}
+
+void OutputFile::Commit()
+{
+    const int fd = static_cast<int>(handle_);
+    if (fd < 0 || ::fsync(fd) != 0)
+        Fail();
+    handle_ = -1;
     // A failing close (a full disk on some file systems) is a failed write.
-    const bool closed = fd >= 0 && ::close(fd) == 0;
-    if (!written || !closed)
-        throw Exception("Cannot create file " + fileName);
+    if (::close(fd) != 0 || ::rename(temporary_.c_str(), fileName_.c_str()) != 0) {
+        ::unlink(temporary_.c_str());
+        Fail();
+    }
+}
+
+void OutputFile::Fail()
+{
+    if (handle_ >= 0) {
+        ::close(static_cast<int>(handle_));
+        ::unlink(temporary_.c_str());
+        handle_ = -1;
+    }
+    throw Exception("Cannot create file " + fileName_);
+}
+
+void WriteStandardOutput(const std::uint8_t* data, std::size_t size)
+{
+    IgnoreFileSizeSignal();
+    if (!WriteFully(STDOUT_FILENO, data, size))
+        throw Exception("Cannot write to standard output");
 }

@@ -93,20 +93,111 @@ std::size_t InputFile::ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::s
     return done;
 }
 
-void WriteWholeFile(const std::string& fileName, const std::uint8_t* data, std::size_t size)
+namespace {
+
+// Replacing is for files: a folder, a pipe, a console or a device in the target's place is left
+// alone, and so is a name the API cannot take. Asking for no access reads nothing from a device.
+bool MayReplace(const std::string& fileName)
 {
-    // Not CREATE_ALWAYS: the file is cut to its new length only once it is known to be a file.
-    const HANDLE file = Open(fileName, GENERIC_WRITE, OPEN_ALWAYS);
+    const std::wstring name = FileNameW(fileName);
+    if (name.empty())
+        return false;
+    const HANDLE file = CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | SECURITY_SQOS_PRESENT | SECURITY_ANONYMOUS,
+                                    nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    }
     std::uint64_t ignored = 0;
-    bool written = IsRegularFile(file, &ignored);
-    for (std::size_t done = 0; written && done < size;) {
+    const bool regular = IsRegularFile(file, &ignored);
+    CloseHandle(file);
+    return regular;
+}
+
+// A name beside the target that no other writer, of this process or another, is using.
+HANDLE CreateBeside(const std::string& fileName, std::string& temporary)
+{
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = fileName + "." + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter) + ".tmp";
+        const HANDLE file = Open(temporary, GENERIC_WRITE, CREATE_NEW);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS)
+            return file;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+bool DeleteNamed(const std::string& fileName)
+{
+    const std::wstring name = FileNameW(fileName);
+    return !name.empty() && DeleteFileW(name.c_str());
+}
+
+bool WriteAll(HANDLE file, const std::uint8_t* data, std::size_t size)
+{
+    for (std::size_t done = 0; done < size;) {
         DWORD put = 0;
-        written = WriteFile(file, data + done, static_cast<DWORD>(std::min(size - done, MaxTransfer)), &put, nullptr)
-                  && put > 0;
+        if (!WriteFile(file, data + done, static_cast<DWORD>(std::min(size - done, MaxTransfer)), &put, nullptr)
+            || put == 0)
+            return false;
         done += put;
     }
-    written = written && SetEndOfFile(file);
-    const bool closed = file != INVALID_HANDLE_VALUE && CloseHandle(file);
-    if (!written || !closed)
-        throw Exception("Cannot create file " + fileName);
+    return true;
+}
+
+} // namespace
+
+OutputFile::OutputFile(const std::string& fileName)
+    : fileName_(fileName), handle_(reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE))
+{
+    if (!MayReplace(fileName))
+        Fail();
+    handle_ = reinterpret_cast<std::intptr_t>(CreateBeside(fileName, temporary_));
+    if (HandleOf(handle_) == INVALID_HANDLE_VALUE)
+        Fail();
+}
+
+OutputFile::~OutputFile()
+{
+    if (HandleOf(handle_) != INVALID_HANDLE_VALUE) {
+        CloseHandle(HandleOf(handle_));
+        DeleteNamed(temporary_);
+    }
+}
+
+void OutputFile::Write(const std::uint8_t* data, std::size_t size)
+{
+    if (HandleOf(handle_) == INVALID_HANDLE_VALUE || !WriteAll(HandleOf(handle_), data, size))
+        Fail();
+}
+
+void OutputFile::Commit()
+{
+    const HANDLE file = HandleOf(handle_);
+    if (file == INVALID_HANDLE_VALUE || !FlushFileBuffers(file))
+        Fail();
+    handle_ = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+    const std::wstring from = FileNameW(temporary_), to = FileNameW(fileName_);
+    if (!CloseHandle(file) || !MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        DeleteNamed(temporary_);
+        Fail();
+    }
+}
+
+void OutputFile::Fail()
+{
+    if (HandleOf(handle_) != INVALID_HANDLE_VALUE) {
+        CloseHandle(HandleOf(handle_));
+        DeleteNamed(temporary_);
+        handle_ = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+    }
+    throw Exception("Cannot create file " + fileName_);
+}
+
+void WriteStandardOutput(const std::uint8_t* data, std::size_t size)
+{
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out == nullptr || out == INVALID_HANDLE_VALUE || !WriteAll(out, data, size))
+        throw Exception("Cannot write to standard output");
 }
