@@ -98,6 +98,7 @@ TEST(BmpFile, MissingFileNamesTheFileAsPassed)
         FAIL() << "loaded a missing file";
     } catch (const EFOpenError& e) {
         EXPECT_EQ(e.Message(), "Cannot open file no-such-folder/../UnitR.bmp");
+        EXPECT_EQ(e.FileName(), "") << "the message names it already";
     }
 }
 
@@ -253,6 +254,28 @@ TEST(BmpFile, FileShorterThanHeaderIsReadError)
     EXPECT_THROW(LoadBmpFile(file.Path()), EReadError);
 }
 
+// The message stays the loader's own, for the program's box; the tools take the name beside it.
+TEST(BmpFile, ReadFailuresCarryTheFileTheyAreAbout)
+{
+    struct Row {
+        std::vector<std::uint8_t> bytes;
+        const char* message;
+    };
+    const Row rows[] = {{{'B', 'M', 0, 0, 0}, "Stream read error"},
+                        {std::vector<std::uint8_t>(64, 'x'), "Bitmap image is not valid"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.message);
+        const TempFile file(row.bytes, "UnitR.bmp");
+        try {
+            LoadBmpFile(file.Path());
+            ADD_FAILURE() << "loaded";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), row.message);
+            EXPECT_EQ(e.FileName(), file.Path());
+        }
+    }
+}
+
 // --- WriteBmp24 ----------------------------------------------------------------------------------
 
 std::uint32_t U32At(const std::vector<std::uint8_t>& b, std::size_t at)
@@ -306,6 +329,51 @@ TEST(BmpWrite, UnwritablePathRaisesCannotCreate)
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), "Cannot create file /nonexistent-folder/frame-1.bmp");
     }
+}
+
+// --- Files written whole --------------------------------------------------------------------------
+
+std::string Contents(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> Listing(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Readers see the old file until the new one is complete, and nothing is left beside it, whether
+// the writer commits or gives up half-way.
+TEST(WholeFile, TargetChangesOnlyAtCommitAndNothingIsLeftBeside)
+{
+    const TempFile old({'o', 'l', 'd'}, "frame-5.bmp");
+    const std::uint8_t half[] = {'n', 'e'}, rest[] = {'w', '!'};
+    {
+        OutputFile file(old.Path());
+        file.Write(half, sizeof half);
+        EXPECT_EQ(Contents(old.Path()), "old");
+    }
+    EXPECT_EQ(Contents(old.Path()), "old") << "given up without Commit";
+    EXPECT_EQ(Listing(old.Folder()), std::vector<std::string>{"frame-5.bmp"});
+
+    OutputFile file(old.Path());
+    file.Write(half, sizeof half);
+    file.Write(rest, sizeof rest);
+    EXPECT_EQ(Contents(old.Path()), "old");
+    file.Commit();
+    EXPECT_EQ(Contents(old.Path()), "new!");
+    EXPECT_EQ(Listing(old.Folder()), std::vector<std::string>{"frame-5.bmp"});
+
+    const std::string fresh = (old.Folder() / "frame-6.bmp").string();
+    WriteWholeFile(fresh, rest, sizeof rest);
+    EXPECT_EQ(Contents(fresh), "w!");
+    EXPECT_EQ(Listing(old.Folder()), (std::vector<std::string>{"frame-5.bmp", "frame-6.bmp"}));
 }
 
 } // namespace

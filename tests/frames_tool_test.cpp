@@ -1,5 +1,6 @@
-// torvani-frames on the bundled pictures: the pages it dumps are checked against pages composed
-// here from the slots' state alone, pixel by pixel, without the canvas or the background pass.
+// The tools on real files. torvani-frames on the bundled pictures: the pages it dumps are checked
+// against pages composed here from the slots' state alone, pixel by pixel, without the canvas or
+// the background pass. Both tools: what their failures say, and files written whole or not at all.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -64,15 +65,34 @@ long CountDifferences(const TBitmap& a, const TPixels& b)
     return differ;
 }
 
+void UseAssets()
+{
+    for (const char* name : {"BG1.bmp", "BG2.bmp", "UnitR.bmp", "UnitL.bmp"})
+        std::filesystem::copy_file(std::filesystem::path(TORVANI_ASSETS_DIR) / name, name,
+                                   std::filesystem::copy_options::overwrite_existing);
+}
+
+int RunShell(const std::string& command)
+{
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::set<std::string> Listing(const std::filesystem::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
 } // namespace
 
 using FramesTool = SceneTest;
 
 TEST_F(FramesTool, DumpedPagesAreRightToThePixel)
 {
-    for (const char* name : {"BG1.bmp", "BG2.bmp", "UnitR.bmp", "UnitL.bmp"})
-        std::filesystem::copy_file(std::filesystem::path(TORVANI_ASSETS_DIR) / name, name,
-                                   std::filesystem::copy_options::overwrite_existing);
+    UseAssets();
     const std::string command = std::string(TORVANI_BIN_DIR) +
                                 "/torvani-frames --frames 4000 --dump 1,2,3,36,801,1601,3200 --out out > stdout.txt";
     ASSERT_EQ(std::system(command.c_str()), 0);
@@ -104,23 +124,106 @@ TEST_F(FramesTool, DumpedPagesAreRightToThePixel)
     EXPECT_GT(activeSeen, 0) << "the dumped frames should show sprites";
 }
 
-TEST_F(FramesTool, ReportsLoadFailuresAndBadArguments)
+// Each failure names what it is about: the picture, the folder with the system's reason, the
+// file; the loader's own message is kept whole, and stays torvani-bmp's last line.
+TEST_F(FramesTool, FailuresSayWhatAndWhere)
 {
-    std::filesystem::remove("BG2.bmp");
-    const std::string tool = std::string(TORVANI_BIN_DIR) + "/torvani-frames";
-    EXPECT_EQ(WEXITSTATUS(std::system((tool + " --frames 3 2> stderr.txt").c_str())), 1);
-    EXPECT_EQ(Slurp("stderr.txt"), "Cannot open file BG2.bmp\n");
-    for (const char* args : {"--frames", "--frames x", "--dump 0", "--dump 1,,2", "--frames 5 --dump 6", "--bogus"})
-        EXPECT_EQ(WEXITSTATUS(std::system((tool + " " + args + " 2>/dev/null").c_str())), 2) << args;
+    enum class Spoil { Remove, NotABitmap, CutShort, FolderInTheWay, None };
+    struct Row {
+        Spoil spoil;
+        const char* file;
+        const char* command;
+        const char* message;
+    };
+    const Row rows[] = {
+        {Spoil::Remove, "BG2.bmp", "torvani-frames --frames 3", "Cannot open file BG2.bmp\n"},
+        {Spoil::CutShort, "BG1.bmp", "torvani-frames --frames 3", "BG1.bmp: Stream read error\n"},
+        {Spoil::NotABitmap, "UnitR.bmp", "torvani-frames --frames 3", "UnitR.bmp: Bitmap image is not valid\n"},
+        {Spoil::None, "", "torvani-frames --frames 3 --dump 1 --out BG1.bmp/frames",
+         "Cannot create folder BG1.bmp/frames: Not a directory\n"},
+        {Spoil::FolderInTheWay, "frames/frame-1.bmp", "torvani-frames --frames 3 --dump 1 --out frames",
+         "Cannot create file frames/frame-1.bmp\n"},
+        {Spoil::NotABitmap, "UnitR.bmp", "torvani-bmp UnitR.bmp out.ppm",
+         "torvani-bmp: cannot load UnitR.bmp:\nBitmap image is not valid\n"},
+        {Spoil::Remove, "UnitR.bmp", "torvani-bmp UnitR.bmp out.ppm", "Cannot open file UnitR.bmp\n"},
+        {Spoil::None, "", "torvani-bmp UnitR.bmp no-such-folder/out.ppm", "Cannot create file no-such-folder/out.ppm\n"},
+        {Spoil::None, "", "torvani-bmp UnitR.bmp - > /dev/full", "Cannot write to standard output\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.command);
+        UseAssets();
+        switch (row.spoil) {
+        case Spoil::Remove:
+            std::filesystem::remove(row.file);
+            break;
+        case Spoil::NotABitmap:
+            std::ofstream(row.file, std::ios::binary | std::ios::trunc) << std::string(64, 'x');
+            break;
+        case Spoil::CutShort:
+            std::filesystem::resize_file(row.file, 100);
+            break;
+        case Spoil::FolderInTheWay:
+            std::filesystem::create_directories(row.file);
+            break;
+        case Spoil::None:
+            break;
+        }
+        EXPECT_EQ(RunShell(std::string(TORVANI_BIN_DIR) + "/" + row.command + " 2> stderr.txt"), 1);
+        EXPECT_EQ(Slurp("stderr.txt"), row.message);
+    }
+    EXPECT_FALSE(std::filesystem::exists("out.ppm"));
+}
+
+// "-" is standard output: the same bytes as the file.
+TEST_F(FramesTool, BmpToolWritesToStandardOutput)
+{
+    UseAssets();
+    const std::string tool = std::string(TORVANI_BIN_DIR) + "/torvani-bmp UnitL.bmp ";
+    ASSERT_EQ(RunShell(tool + "file.ppm"), 0);
+    ASSERT_EQ(RunShell(tool + "- > piped.ppm"), 0);
+    EXPECT_EQ(Slurp("piped.ppm"), Slurp("file.ppm"));
+    EXPECT_EQ(Slurp("file.ppm").rfind("P6\n60 41\n255\n", 0), 0u);
+}
+
+// A page or a picture that cannot be written whole leaves the old file as it was and nothing
+// beside it. A file-size limit below one page makes every write fail part-way; the tools meet it
+// without the shell's help (the kernel would end them, leaving the half-written file behind).
+TEST_F(FramesTool, FileThatCannotBeWrittenWholeLeavesTheOldOne)
+{
+    struct Row {
+        const char* command;
+        const char* target;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"torvani-frames --frames 10 --dump 5", "frame-5.bmp", "Cannot create file ./frame-5.bmp\n"},
+        {"torvani-bmp BG1.bmp BG1.ppm", "BG1.ppm", "Cannot create file BG1.ppm\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.command);
+        UseAssets();
+        std::ofstream(row.target, std::ios::binary | std::ios::trunc) << "the good old file";
+        std::ofstream("stderr.txt", std::ios::trunc);
+        const std::set<std::string> before = Listing(".");
+        const std::string command = std::string(TORVANI_BIN_DIR) + "/" + row.command;
+        // 500 KB under dash's 512-byte blocks, 1 MB under bash's; a page is 1.1 MB.
+        EXPECT_EQ(RunShell("ulimit -f 1000; exec " + command + " > /dev/null 2> stderr.txt"), 1);
+        EXPECT_EQ(Slurp("stderr.txt"), row.message);
+        EXPECT_EQ(Slurp(row.target), "the good old file");
+        EXPECT_EQ(Listing("."), before);
+
+        // Without the limit the new file takes the old one's place, again with nothing beside it.
+        EXPECT_EQ(RunShell(command + " > /dev/null"), 0);
+        EXPECT_GT(std::filesystem::file_size(row.target), 1000000u);
+        EXPECT_EQ(Listing("."), before);
+    }
 }
 
 // A FIFO in a picture's place is no file to read: the message comes at once, not after a writer.
 // `timeout` ends a tool held in open() with 124 rather than let the test hang.
 TEST_F(FramesTool, PictureThatIsAFifoIsReportedAtOnce)
 {
-    for (const char* name : {"BG1.bmp", "BG2.bmp", "UnitR.bmp", "UnitL.bmp"})
-        std::filesystem::copy_file(std::filesystem::path(TORVANI_ASSETS_DIR) / name, name,
-                                   std::filesystem::copy_options::overwrite_existing);
+    UseAssets();
     struct Row {
         const char* fifo;
         const char* command;

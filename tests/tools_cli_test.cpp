@@ -1,8 +1,10 @@
-// The tools' --help and --version: what a user types first, answered on standard output with
-// exit status 0 and nothing on standard error.
+// The tools' command lines as a user meets them: --help and --version answered on standard output
+// with exit status 0 and nothing on standard error, and wrong arguments named with what is wrong
+// and where, exit status 2.
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -63,6 +65,56 @@ TEST_F(ToolOptions, VersionAndHelpGoToStandardOutput)
         EXPECT_NE(help.out.find("Exit status"), std::string::npos);
         EXPECT_EQ(help.err, "");
     }
+}
+
+std::string FirstLine(const std::string& text)
+{
+    return text.substr(0, text.find('\n'));
+}
+
+TEST_F(ToolOptions, WrongArgumentsAreNamedWithWhatIsWrong)
+{
+    struct Row {
+        const char* tool;
+        const char* args;
+        const char* message; // the first line on standard error; the usage line follows
+    };
+    const Row rows[] = {
+        {"torvani-frames", "--frames", "torvani-frames: --frames needs a whole number from 0 up"},
+        {"torvani-frames", "--frames abc", "torvani-frames: --frames needs a whole number from 0 up, not \"abc\""},
+        {"torvani-frames", "--frames -1", "torvani-frames: --frames needs a whole number from 0 up, not \"-1\""},
+        {"torvani-frames", "--frames 1e3", "torvani-frames: --frames needs a whole number from 0 up, not \"1e3\""},
+        {"torvani-frames", "--frames 1000000000000",
+         "torvani-frames: --frames takes at most 999999999999, not \"1000000000000\""},
+        {"torvani-frames", "--dump", "torvani-frames: --dump needs frame numbers from 1 up, separated by commas"},
+        {"torvani-frames", "--dump 0",
+         "torvani-frames: --dump needs frame numbers from 1 up, separated by commas, not \"0\""},
+        {"torvani-frames", "--dump 1,,2",
+         "torvani-frames: --dump needs frame numbers from 1 up, separated by commas, not \"\" in \"1,,2\""},
+        {"torvani-frames", "--dump 1,x",
+         "torvani-frames: --dump needs frame numbers from 1 up, separated by commas, not \"x\" in \"1,x\""},
+        {"torvani-frames", "--frames 5 --dump 6", "torvani-frames: --dump 6 is past --frames 5"},
+        {"torvani-frames", "--dump 3201", "torvani-frames: --dump 3201 is past --frames 3200"},
+        {"torvani-frames", "--out", "torvani-frames: --out needs a folder"},
+        {"torvani-frames", "--out ''", "torvani-frames: --out needs a folder, not \"\""},
+        {"torvani-frames", "--bogus", "torvani-frames: unknown option \"--bogus\""},
+        {"torvani-frames", "BG1.bmp", "torvani-frames: takes no file or other argument, not \"BG1.bmp\""},
+        {"torvani-bmp", "", "torvani-bmp: needs the BMP file to read and the PPM file to write"},
+        {"torvani-bmp", "UnitR.bmp", "torvani-bmp: needs the PPM file to write after \"UnitR.bmp\""},
+        {"torvani-bmp", "a.bmp b.ppm c.ppm", "torvani-bmp: takes two files, not 3"},
+        {"torvani-bmp", "--bogus UnitR.bmp out.ppm", "torvani-bmp: unknown option \"--bogus\""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.tool) + " " + row.args);
+        const Outcome outcome = RunTool(row.tool, row.args);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(FirstLine(outcome.err), row.message);
+        EXPECT_NE(outcome.err.find(std::string("usage: ") + row.tool), std::string::npos);
+        EXPECT_EQ(outcome.out, "");
+    }
+    // Nothing was run: no frames, and no file written.
+    EXPECT_FALSE(std::filesystem::exists("b.ppm"));
+    EXPECT_FALSE(std::filesystem::exists("out.ppm"));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 // --dump writes the page after each listed frame as DIR/frame-K.bmp (24-bit, bottom-up).
 // The last line on standard output is "frames N seconds S fps F".
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,15 +23,16 @@
 namespace {
 
 struct Options {
-    long frames = 3200;
-    std::set<long> dumps;
+    std::int64_t frames = 3200;
+    std::set<std::int64_t> dumps;
     std::string out = ".";
     bool window = false;
     bool vsync = false;
 };
 
-// The most frames a run takes: twelve digits, far past anything a run can get through.
-constexpr long MaxFrames = 999999999999;
+// The most frames a run takes: twelve digits, far past anything a run gets through, and a count
+// that fits 64 bits on every system (a long is 32 bits on Windows).
+constexpr std::int64_t MaxFrames = 999999999999;
 
 const char* const Usage = "usage: torvani-frames [--frames N] [--dump K[,K...]] [--out DIR] [--window]\n";
 
@@ -62,11 +64,11 @@ std::string Quoted(std::string_view text)
 }
 
 // A whole number of at most twelve digits, or nothing.
-std::optional<long> ParseCount(std::string_view text)
+std::optional<std::int64_t> ParseCount(std::string_view text)
 {
     if (text.empty() || text.size() > 12)
         return std::nullopt;
-    long value = 0;
+    std::int64_t value = 0;
     for (char c : text) {
         if (c < '0' || c > '9')
             return std::nullopt;
@@ -75,9 +77,9 @@ std::optional<long> ParseCount(std::string_view text)
     return value;
 }
 
-long ParseFrames(std::string_view text)
+std::int64_t ParseFrames(std::string_view text)
 {
-    const std::optional<long> frames = ParseCount(text);
+    const std::optional<std::int64_t> frames = ParseCount(text);
     if (frames)
         return *frames;
     if (!text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos)
@@ -85,14 +87,14 @@ long ParseFrames(std::string_view text)
     throw BadArguments{"--frames needs a whole number from 0 up, not " + Quoted(text)};
 }
 
-std::set<long> ParseDumps(std::string_view text)
+std::set<std::int64_t> ParseDumps(std::string_view text)
 {
     const std::string whole(text);
-    std::set<long> dumps;
+    std::set<std::int64_t> dumps;
     while (true) {
         const std::size_t comma = text.find(',');
         const std::string_view item = text.substr(0, comma);
-        const std::optional<long> k = ParseCount(item);
+        const std::optional<std::int64_t> k = ParseCount(item);
         if (!k || *k == 0) {
             std::string message = "--dump needs frame numbers from 1 up, separated by commas, not ";
             message += item.size() == whole.size() ? Quoted(whole) : Quoted(item) + " in " + Quoted(whole);
@@ -132,7 +134,7 @@ Options Parse(int argc, char** argv)
         else
             throw BadArguments{"takes no file or other argument, not " + Quoted(arg)};
     }
-    for (long k : options.dumps)
+    for (std::int64_t k : options.dumps)
         if (k > options.frames)
             throw BadArguments{"--dump " + std::to_string(k) + " is past --frames " + std::to_string(options.frames)};
     return options;
@@ -152,7 +154,7 @@ int RunFrames(const Options& options)
 
     using Clock = std::chrono::steady_clock;
     Clock::duration busy{};
-    long done = 0;
+    std::int64_t done = 0;
     while (done < options.frames && !Application->Terminated()) {
         const Clock::time_point start = Clock::now();
         if (options.window)
@@ -167,7 +169,8 @@ int RunFrames(const Options& options)
     }
 
     const double seconds = std::chrono::duration<double>(busy).count();
-    std::printf("frames %ld seconds %.3f fps %.1f\n", done, seconds, seconds > 0 ? done / seconds : 0.0);
+    std::printf("frames %lld seconds %.3f fps %.1f\n", static_cast<long long>(done), seconds,
+                seconds > 0 ? static_cast<double>(done) / seconds : 0.0);
     return 0;
 }
 
