@@ -1,6 +1,7 @@
 // End-to-end tests of the Windows build: its exe files run under Wine, as child processes of this
 // Linux program, on a virtual X server and in a Wine prefix of the run's own, and are looked at
 // and driven from outside the way the X11 build's are.
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -36,7 +37,9 @@ public:
     {
         // Until the prefix's server has ended: it writes the registry to its files as it goes.
         const std::string stop = std::string("WINEPREFIX=") + TORVANI_WINEPREFIX + " wineserver -w 2>/dev/null";
-        (void)std::system(stop.c_str());
+        // No server left is as good as one that ended; only a shell that cannot run is worth a word.
+        if (std::system(stop.c_str()) == -1)
+            std::fprintf(stderr, "cannot wait for the Wine server of %s\n", TORVANI_WINEPREFIX);
         server.reset();
     }
 };

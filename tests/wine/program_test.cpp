@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -282,6 +283,35 @@ TEST_F(WineProgramTest, DumpedPagesAreByteIdenticalToTheLinuxBuilds)
         ASSERT_EQ(fromLinux.size(), 14u + 40u + 800u * 3u * 475u);
         EXPECT_TRUE(Slurp(dir_ / "windows" / name) == fromLinux) << name << " differs";
     }
+}
+
+std::set<std::string> Listing(const std::filesystem::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A page that cannot be written whole leaves the old one as it was and nothing beside it. Under
+// a file-size limit below one page, with the kernel's signal ignored as Windows has none, every
+// write of a page fails part-way.
+TEST_F(WineProgramTest, DumpThatCannotBeWrittenWholeLeavesTheOldOne)
+{
+    UseAssets();
+    std::ofstream(dir_ / "frame-5.bmp", std::ios::binary) << "the good old file";
+    std::ofstream(dir_ / "stderr.txt");
+    const std::set<std::string> before = Listing(dir_);
+    const std::string command = "cd '" + dir_.string() + "' && ulimit -f 1000 && trap '' XFSZ && " +
+                                TORVANI_WINE_RUN + " '" + WindowsProgramPath("torvani-frames.exe") +
+                                "' --frames 10 --dump 5 > /dev/null 2> stderr.txt";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+    std::string message = Slurp(dir_ / "stderr.txt");
+    message.erase(std::remove(message.begin(), message.end(), '\r'), message.end());
+    EXPECT_EQ(message, "Cannot create file ./frame-5.bmp\n");
+    EXPECT_EQ(Slurp(dir_ / "frame-5.bmp"), "the good old file");
+    EXPECT_EQ(Listing(dir_), before);
 }
 
 } // namespace
