@@ -5,6 +5,15 @@ set(TORVANI_PICTURES "${CMAKE_INSTALL_PREFIX}/${TORVANI_DATADIR}/torvani")
 string(MD5 destination "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
 set(stage "${TORVANI_GENERATED}/prefixed/${destination}")
 
+# The menu entry starts the program by its full path: a prefix's bin/ (~/.local/bin, say) is not
+# on every desktop's PATH. A path with characters the entry's Exec key reserves is quoted as it
+# asks, and then its backslashes escaped once more, as in any of the entry's strings.
+set(TORVANI_EXEC "${CMAKE_INSTALL_PREFIX}/${TORVANI_BINDIR}/torvani")
+string(REPLACE "%" "%%" TORVANI_EXEC "${TORVANI_EXEC}")
+if(TORVANI_EXEC MATCHES "[^-A-Za-z0-9_/.+,@=:%]")
+  string(REGEX REPLACE "([\"`$\\])" "\\\\\\1" TORVANI_EXEC "${TORVANI_EXEC}")
+  string(REPLACE "\\" "\\\\" TORVANI_EXEC "\"${TORVANI_EXEC}\"")
+endif()
 configure_file("${TORVANI_SOURCE_DIR}/packaging/torvani.desktop.in" "${stage}/${TORVANI_APP_ID}.desktop" @ONLY)
 file(INSTALL "${stage}/${TORVANI_APP_ID}.desktop" DESTINATION "${CMAKE_INSTALL_PREFIX}/${TORVANI_DATADIR}/applications")
 

@@ -28,6 +28,14 @@ std::string Slurp(const fs::path& path)
     return text.str();
 }
 
+// A path for the shell, in single quotes (the test's own paths hold none).
+std::string Quoted(const fs::path& path)
+{
+    std::string quoted(1, '\'');
+    quoted.append(path.string()).push_back('\'');
+    return quoted;
+}
+
 // The keys of the [Desktop Entry] group.
 std::map<std::string, std::string> DesktopEntry(const fs::path& path)
 {
@@ -42,6 +50,46 @@ std::map<std::string, std::string> DesktopEntry(const fs::path& path)
             keys[line.substr(0, eq)] = line.substr(eq + 1);
     }
     return keys;
+}
+
+// The program and arguments an Exec value names, as a launcher reads them: the escapes of the
+// entry's strings first, then arguments split at spaces, where double quotes keep spaces and a
+// backslash inside them keeps the next character. Nothing when the quoting is broken.
+std::optional<std::vector<std::string>> ExecArguments(const std::string& exec)
+{
+    std::string value;
+    for (std::size_t i = 0; i < exec.size(); ++i) {
+        if (exec[i] == '\\' && i + 1 < exec.size()) {
+            const char next = exec[++i];
+            value += next == 's' ? ' ' : next == 'n' ? '\n' : next == 't' ? '\t' : next == 'r' ? '\r' : next;
+        } else
+            value += exec[i];
+    }
+    std::vector<std::string> arguments;
+    std::string argument;
+    bool quoted = false, started = false;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (quoted && c == '\\' && i + 1 < value.size())
+            argument += value[++i];
+        else if (c == '"') {
+            quoted = !quoted;
+            started = true;
+        } else if (c == ' ' && !quoted) {
+            if (started)
+                arguments.push_back(argument);
+            argument.clear();
+            started = false;
+        } else {
+            argument += c;
+            started = true;
+        }
+    }
+    if (quoted)
+        return std::nullopt;
+    if (started)
+        arguments.push_back(argument);
+    return arguments;
 }
 
 // Width and height from a PNG's header, or nothing when the file does not start as a PNG does.
@@ -64,15 +112,16 @@ protected:
     void SetUp() override
     {
         ProgramTest::SetUp();
-        prefix_ = dir_ / "prefix";
-        ASSERT_EQ(Run(std::string(TORVANI_CMAKE) + " --install " + TORVANI_BIN_DIR + " --prefix " + prefix_.string()), 0)
+        // A space in it, as in many a home folder's name: whatever names it must quote it.
+        prefix_ = dir_ / "my prefix";
+        ASSERT_EQ(Run(std::string(TORVANI_CMAKE) + " --install " + TORVANI_BIN_DIR + " --prefix " + Quoted(prefix_)), 0)
             << Slurp(dir_ / "log.txt");
     }
 
     // Runs a shell command with its output in log.txt; returns its exit status.
     int Run(const std::string& command)
     {
-        const int status = std::system((command + " > " + (dir_ / "log.txt").string() + " 2>&1").c_str());
+        const int status = std::system((command + " > " + Quoted(dir_ / "log.txt") + " 2>&1").c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
@@ -103,8 +152,8 @@ TEST_F(InstallTest, EveryFileInItsPlace)
         SCOPED_TRACE(page.name);
         const fs::path path = prefix_ / "share/man/man1" / (std::string(page.name) + ".1.gz");
         const fs::path text = dir_ / "page.txt", warnings = dir_ / "warnings.txt";
-        ASSERT_EQ(std::system(("MANWIDTH=100 man --warnings -E UTF-8 -l " + path.string() + " > " + text.string() +
-                               " 2> " + warnings.string()).c_str()), 0);
+        ASSERT_EQ(std::system(("MANWIDTH=100 man --warnings -E UTF-8 -l " + Quoted(path) + " > " + Quoted(text) +
+                               " 2> " + Quoted(warnings)).c_str()), 0);
         EXPECT_EQ(Slurp(warnings), "");
         const std::string typeset = Slurp(text);
         for (const std::string& part : page.sections)
@@ -117,15 +166,15 @@ TEST_F(InstallTest, EveryFileInItsPlace)
         const fs::path icon = prefix_ / "share/icons/hicolor" / folder / "apps/torvani.png";
         EXPECT_EQ(PngSize(icon), std::make_optional(std::make_pair(size, size)));
         // An independent reader checks every chunk's CRC and the zlib stream.
-        EXPECT_EQ(Run("pngcheck -q " + icon.string()), 0) << Slurp(dir_ / "log.txt");
+        EXPECT_EQ(Run("pngcheck -q " + Quoted(icon)), 0) << Slurp(dir_ / "log.txt");
     }
 }
 
 TEST_F(InstallTest, EntriesPassTheirValidators)
 {
-    EXPECT_EQ(Run("desktop-file-validate " + Entry().string()), 0) << Slurp(dir_ / "log.txt");
+    EXPECT_EQ(Run("desktop-file-validate " + Quoted(Entry())), 0) << Slurp(dir_ / "log.txt");
     // --no-net: the screenshot's address is the published one, which need not answer here.
-    EXPECT_EQ(Run("appstreamcli validate --no-net --pedantic " + Metainfo().string()), 0) << Slurp(dir_ / "log.txt");
+    EXPECT_EQ(Run("appstreamcli validate --no-net --pedantic " + Quoted(Metainfo())), 0) << Slurp(dir_ / "log.txt");
     EXPECT_NE(Slurp(Metainfo()).find("<launchable type=\"desktop-id\">" + Entry().filename().string() + "</launchable>"),
               std::string::npos);
 }
@@ -136,11 +185,16 @@ TEST_F(InstallTest, MenuEntryStartsTheProgramOnTheInstalledPictures)
     ASSERT_EQ(entry.count("Exec"), 1u);
     ASSERT_EQ(entry.count("Path"), 1u);
     EXPECT_EQ(fs::path(entry.at("Path")), prefix_ / "share/torvani");
-    EXPECT_EQ(entry.at("Exec"), "torvani");
     EXPECT_EQ(entry.at("Icon"), "torvani");
+    const std::optional<std::vector<std::string>> exec = ExecArguments(entry.at("Exec"));
+    ASSERT_TRUE(exec.has_value()) << entry.at("Exec");
+    EXPECT_EQ(*exec, std::vector<std::string>{(prefix_ / "bin/torvani").string()});
 
-    // No pictures of its own here: whatever it shows comes from the entry's folder.
-    TProcess program((prefix_ / "bin" / entry.at("Exec")).string(), {}, entry.at("Path"), TestDisplay());
+    // Started as a desktop would, on a PATH that holds only the system's folders, never the
+    // prefix's bin/; no pictures of its own here: whatever it shows comes from the entry's folder.
+    std::vector<std::string> args{"PATH=/usr/bin:/bin"};
+    args.insert(args.end(), exec->begin(), exec->end());
+    TProcess program("/usr/bin/env", args, entry.at("Path"), TestDisplay());
     TXClient client(TestDisplay());
     const TXWindow window = client.WaitForWindow(MainCaption, StartTimeout);
     ASSERT_NE(window, 0u) << "the installed program did not show its window";
