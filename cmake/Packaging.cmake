@@ -1,15 +1,13 @@
 # Installing Torvani like any desktop program (cmake --install), and its Debian package
 # (cpack -G DEB). Included by the top CMakeLists.txt for the X11 build.
 include(GNUInstallDirs)
+include(${CMAKE_CURRENT_LIST_DIR}/Contact.cmake)
 
 # Where the project is published. The application id names the desktop entry and the AppStream
 # entry; the addresses go into the AppStream entry and the package.
 set(TORVANI_APP_ID "io.github.torvani.torvani" CACHE STRING "Reverse-DNS id of the desktop and AppStream entries")
-set(TORVANI_HOMEPAGE "https://github.com/torvani/torvani" CACHE STRING "The project's home page")
 set(TORVANI_SCREENSHOT_URL "https://raw.githubusercontent.com/torvani/torvani/main/docs/screenshot.png"
     CACHE STRING "Where the AppStream entry finds docs/screenshot.png")
-set(TORVANI_MAINTAINER "Torvani developers <torvani@users.noreply.github.com>"
-    CACHE STRING "The package's maintainer")
 set(TORVANI_RELEASE_DATE "2026-12-24")
 set(TORVANI_RELEASE_DATE_RFC2822 "Thu, 24 Dec 2026 12:00:00 +0000")
 set(TORVANI_VERSION "${PROJECT_VERSION}")
@@ -58,8 +56,9 @@ add_custom_command(OUTPUT "${TORVANI_GENERATED}/changelog.gz"
                    COMMAND gzip -9nkf "${TORVANI_GENERATED}/changelog"
                    DEPENDS "${TORVANI_GENERATED}/changelog")
 add_custom_target(torvani_changelog ALL DEPENDS "${TORVANI_GENERATED}/changelog.gz")
-install(FILES "${TORVANI_GENERATED}/copyright" "${TORVANI_GENERATED}/changelog.gz"
+install(FILES "${TORVANI_GENERATED}/copyright" "${TORVANI_GENERATED}/changelog.gz" LICENSE
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/torvani)
+install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME torvani)
 
 # The desktop entry and the manual pages name the folder the pictures are installed in, which
 # is known only when installing (cmake --install --prefix, or CPack's /usr): they are written

@@ -32,7 +32,7 @@ foreach(file usr/bin/torvani usr/bin/torvani-frames usr/bin/torvani-bmp usr/shar
              usr/share/icons/hicolor/32x32/apps/torvani.png usr/share/icons/hicolor/48x48/apps/torvani.png
              usr/share/icons/hicolor/64x64/apps/torvani.png usr/share/icons/hicolor/128x128/apps/torvani.png
              usr/share/man/man1/torvani.1.gz usr/share/man/man1/torvani-frames.1.gz
-             usr/share/man/man1/torvani-bmp.1.gz usr/share/doc/torvani/copyright)
+             usr/share/man/man1/torvani-bmp.1.gz usr/share/doc/torvani/copyright usr/share/doc/torvani/LICENSE)
   if(NOT EXISTS "${OUT}/root/${file}")
     message(FATAL_ERROR "the package lacks /${file}")
   endif()

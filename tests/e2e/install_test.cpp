@@ -160,6 +160,7 @@ TEST_F(InstallTest, EveryFileInItsPlace)
             EXPECT_NE(typeset.find(part), std::string::npos) << part;
     }
     EXPECT_TRUE(fs::exists(prefix_ / "share/doc/torvani/copyright"));
+    EXPECT_EQ(Slurp(prefix_ / "share/doc/torvani/LICENSE"), Slurp(fs::path(TORVANI_ASSETS_DIR) / "../LICENSE"));
     for (unsigned size : {32u, 48u, 64u, 128u, 256u}) {
         SCOPED_TRACE(size);
         const std::string folder = std::to_string(size) + "x" + std::to_string(size);
