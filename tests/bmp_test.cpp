@@ -11,6 +11,7 @@
 #include <functional>
 #include <future>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 
 #include "BmpCases.h"
 #include "BmpWriter.h"
+#include "ScratchFolder.h"
 #include "platform/Bmp.h"
 #include "platform/File.h"
 #include "platform/SysUtils.h"
@@ -339,15 +341,6 @@ std::string Contents(const std::filesystem::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::vector<std::string> Listing(const std::filesystem::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Readers see the old file until the new one is complete, and nothing is left beside it, whether
 // the writer commits or gives up half-way.
 TEST(WholeFile, TargetChangesOnlyAtCommitAndNothingIsLeftBeside)
@@ -360,7 +353,7 @@ TEST(WholeFile, TargetChangesOnlyAtCommitAndNothingIsLeftBeside)
         EXPECT_EQ(Contents(old.Path()), "old");
     }
     EXPECT_EQ(Contents(old.Path()), "old") << "given up without Commit";
-    EXPECT_EQ(Listing(old.Folder()), std::vector<std::string>{"frame-5.bmp"});
+    EXPECT_EQ(FileNames(old.Folder()), std::set<std::string>{"frame-5.bmp"});
 
     OutputFile file(old.Path());
     file.Write(half, sizeof half);
@@ -368,12 +361,12 @@ TEST(WholeFile, TargetChangesOnlyAtCommitAndNothingIsLeftBeside)
     EXPECT_EQ(Contents(old.Path()), "old");
     file.Commit();
     EXPECT_EQ(Contents(old.Path()), "new!");
-    EXPECT_EQ(Listing(old.Folder()), std::vector<std::string>{"frame-5.bmp"});
+    EXPECT_EQ(FileNames(old.Folder()), std::set<std::string>{"frame-5.bmp"});
 
     const std::string fresh = (old.Folder() / "frame-6.bmp").string();
     WriteWholeFile(fresh, rest, sizeof rest);
     EXPECT_EQ(Contents(fresh), "w!");
-    EXPECT_EQ(Listing(old.Folder()), (std::vector<std::string>{"frame-5.bmp", "frame-6.bmp"}));
+    EXPECT_EQ(FileNames(old.Folder()), (std::set<std::string>{"frame-5.bmp", "frame-6.bmp"}));
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "SceneFixture.h"
+#include "ScratchFolder.h"
 #include "platform/Bmp.h"
 #include "scene/Scene.h"
 #include "ui/Unit2.h"
@@ -76,14 +77,6 @@ int RunShell(const std::string& command)
 {
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::set<std::string> Listing(const std::filesystem::path& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
 }
 
 } // namespace
@@ -204,18 +197,18 @@ TEST_F(FramesTool, FileThatCannotBeWrittenWholeLeavesTheOldOne)
         UseAssets();
         std::ofstream(row.target, std::ios::binary | std::ios::trunc) << "the good old file";
         std::ofstream("stderr.txt", std::ios::trunc);
-        const std::set<std::string> before = Listing(".");
+        const std::set<std::string> before = FileNames(".");
         const std::string command = std::string(TORVANI_BIN_DIR) + "/" + row.command;
         // 500 KB under dash's 512-byte blocks, 1 MB under bash's; a page is 1.1 MB.
         EXPECT_EQ(RunShell("ulimit -f 1000; exec " + command + " > /dev/null 2> stderr.txt"), 1);
         EXPECT_EQ(Slurp("stderr.txt"), row.message);
         EXPECT_EQ(Slurp(row.target), "the good old file");
-        EXPECT_EQ(Listing("."), before);
+        EXPECT_EQ(FileNames("."), before);
 
         // Without the limit the new file takes the old one's place, again with nothing beside it.
         EXPECT_EQ(RunShell(command + " > /dev/null"), 0);
         EXPECT_GT(std::filesystem::file_size(row.target), 1000000u);
-        EXPECT_EQ(Listing("."), before);
+        EXPECT_EQ(FileNames("."), before);
     }
 }
 

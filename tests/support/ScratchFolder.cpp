@@ -22,3 +22,11 @@ std::filesystem::path MakeScratchFolder(const std::string& prefix)
     }
     throw std::runtime_error("cannot create a temporary folder under " + base.string());
 }
+
+std::set<std::string> FileNames(const std::filesystem::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ScratchFolder.h"
 #include "WineE2e.h"
 #include "ui/TorvaniIcon.h"
 
@@ -285,14 +286,6 @@ TEST_F(WineProgramTest, DumpedPagesAreByteIdenticalToTheLinuxBuilds)
     }
 }
 
-std::set<std::string> Listing(const std::filesystem::path& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 // A page that cannot be written whole leaves the old one as it was and nothing beside it. Under
 // a file-size limit below one page, with the kernel's signal ignored as Windows has none, every
 // write of a page fails part-way.
@@ -301,7 +294,7 @@ TEST_F(WineProgramTest, DumpThatCannotBeWrittenWholeLeavesTheOldOne)
     UseAssets();
     std::ofstream(dir_ / "frame-5.bmp", std::ios::binary) << "the good old file";
     std::ofstream(dir_ / "stderr.txt");
-    const std::set<std::string> before = Listing(dir_);
+    const std::set<std::string> before = FileNames(dir_);
     const std::string command = "cd '" + dir_.string() + "' && ulimit -f 1000 && trap '' XFSZ && " +
                                 TORVANI_WINE_RUN + " '" + WindowsProgramPath("torvani-frames.exe") +
                                 "' --frames 10 --dump 5 > /dev/null 2> stderr.txt";
@@ -311,7 +304,7 @@ TEST_F(WineProgramTest, DumpThatCannotBeWrittenWholeLeavesTheOldOne)
     message.erase(std::remove(message.begin(), message.end(), '\r'), message.end());
     EXPECT_EQ(message, "Cannot create file ./frame-5.bmp\n");
     EXPECT_EQ(Slurp(dir_ / "frame-5.bmp"), "the good old file");
-    EXPECT_EQ(Listing(dir_), before);
+    EXPECT_EQ(FileNames(dir_), before);
 }
 
 } // namespace
