@@ -1,6 +1,7 @@
 // The tools on real files. torvani-frames on the bundled pictures: the pages it dumps are checked
 // against pages composed here from the slots' state alone, pixel by pixel, without the canvas or
-// the background pass. Both tools: what their failures say, and files written whole or not at all.
+// the background pass. Both tools: what their failures say, a display that cannot be opened (the
+// program's too), and files written whole or not at all.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -165,6 +166,30 @@ TEST_F(FramesTool, FailuresSayWhatAndWhere)
         EXPECT_EQ(Slurp("stderr.txt"), row.message);
     }
     EXPECT_FALSE(std::filesystem::exists("out.ppm"));
+}
+
+// Where no X server answers, the failure is the program's own message, not the toolkit's exit:
+// the tool's on standard error with status 1, the program's box text there with status 0.
+TEST_F(FramesTool, DisplayThatCannotBeOpenedIsReportedTheProgramsWay)
+{
+    const std::string display = ":4242";
+    ASSERT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X4242")) << "a server listens on " << display;
+    UseAssets();
+    struct Row {
+        const char* command;
+        int status;
+        std::string message;
+    };
+    const Row rows[] = {
+        {"torvani-frames --window --frames 3", 1, "Cannot open display " + display + "\n"},
+        {"torvani", 0, "Торвани: Cannot open display " + display + ".\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.command);
+        EXPECT_EQ(RunShell("DISPLAY=" + display + " " + TORVANI_BIN_DIR + "/" + row.command + " > /dev/null 2> stderr.txt"),
+                  row.status);
+        EXPECT_EQ(Slurp("stderr.txt"), row.message);
+    }
 }
 
 // "-" is standard output: the same bytes as the file.
