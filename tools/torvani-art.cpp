@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/Bmp.h"
+#include "platform/File.h"
 #include "platform/Graphics.h"
 #include "platform/SysUtils.h"
 #include "ui/TorvaniIcon.h"
@@ -1089,12 +1090,7 @@ void Put32(std::vector<std::uint8_t>& b, std::uint32_t v)
 
 void WriteFile(const std::string& fileName, const std::vector<std::uint8_t>& bytes)
 {
-    std::FILE* file = std::fopen(fileName.c_str(), "wb");
-    if (file == nullptr)
-        throw Exception("Cannot create file " + fileName);
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (std::fclose(file) != 0 || !written)
-        throw Exception("Cannot create file " + fileName);
+    WriteWholeFile(fileName, bytes.data(), bytes.size());
 }
 
 // 4 bits a pixel, bottom-up, BI_RGB, a 40-byte header and a full 16-entry palette.
