@@ -48,6 +48,7 @@ private:
     [[noreturn]] void Fail();
 
     std::string fileName_;
+    std::string target_; // the file the name stands for
     std::string temporary_;
     std::intptr_t handle_; // a file descriptor, or a Windows HANDLE
 };

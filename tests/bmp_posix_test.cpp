@@ -1,11 +1,12 @@
 // The loader on POSIX systems: the kinds of file that open there but hold no picture, a FIFO
 // first, which must not hold up the program either, and the kernel's own count of the bytes a
-// load reads.
+// load reads; and a file written whole through a symbolic link.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <future>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "BmpCases.h"
 #include "BmpWriter.h"
 #include "platform/Bmp.h"
+#include "platform/File.h"
 #include "platform/SysUtils.h"
 
 namespace {
@@ -88,6 +90,25 @@ TEST(BmpFile, LongTailIsNotRead)
     EXPECT_EQ(PixelsOf(bitmap), Colours24);
     // The first look at the count is itself a read of a few dozen bytes.
     EXPECT_LT(read, bytes.size() + 512);
+}
+
+// A new page takes the old one's place as the old one stood: through a symbolic link, which
+// stays a link, and with the old file's permissions.
+TEST(WholeFile, ReplacesThroughALinkKeepingThePermissions)
+{
+    const TempFile old({'o', 'l', 'd'}, "kept.bmp");
+    ASSERT_EQ(::chmod(old.Path().c_str(), 0640), 0);
+    const std::filesystem::path link = old.Folder() / "frame-1.bmp";
+    std::filesystem::create_symlink("kept.bmp", link);
+    const std::uint8_t bytes[] = {'n', 'e', 'w'};
+    WriteWholeFile(link.string(), bytes, sizeof bytes);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    std::ifstream in(old.Path());
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "new");
+    struct stat info {};
+    ASSERT_EQ(::stat(old.Path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(old.Folder()), {}), 2);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -84,8 +85,22 @@ namespace {
 // the new file behind; ignored, the write fails instead and the file is removed.
 void IgnoreFileSizeSignal()
 {
-    static const bool ignored = std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
-    (void)ignored;
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+// The file a name stands for: a symbolic link's target is replaced, not the link. A name that is
+// no link, or a link to nothing, stands for itself.
+std::string Resolved(const std::string& fileName)
+{
+    struct stat info {};
+    if (::lstat(fileName.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return fileName;
+    char* target = ::realpath(fileName.c_str(), nullptr);
+    if (target == nullptr)
+        return fileName;
+    std::string resolved = target;
+    std::free(target);
+    return resolved;
 }
 
 // A name beside the target that no other writer, of this process or another, is using.
@@ -106,13 +121,17 @@ int CreateBeside(const std::string& fileName, std::string& temporary)
 OutputFile::OutputFile(const std::string& fileName) : fileName_(fileName), handle_(-1)
 {
     IgnoreFileSizeSignal();
+    if (fileName.find('\0') != std::string::npos)
+        Fail();
+    target_ = Resolved(fileName);
     // Replacing is for files: a folder, a FIFO or a device in the target's place is left alone.
     struct stat info {};
-    if (fileName.find('\0') != std::string::npos
-        || (::stat(fileName.c_str(), &info) == 0 && !S_ISREG(info.st_mode)))
+    const bool exists = ::stat(target_.c_str(), &info) == 0;
+    if (exists && !S_ISREG(info.st_mode))
         Fail();
-    handle_ = CreateBeside(fileName, temporary_);
-    if (handle_ < 0)
+    handle_ = CreateBeside(target_, temporary_);
+    // The new file keeps the old one's permissions.
+    if (handle_ < 0 || (exists && ::fchmod(static_cast<int>(handle_), info.st_mode & 07777) != 0))
         Fail();
 }
 
@@ -137,7 +156,7 @@ void OutputFile::Commit()
         Fail();
     handle_ = -1;
     // A failing close (a full disk on some file systems) is a failed write.
-    if (::close(fd) != 0 || ::rename(temporary_.c_str(), fileName_.c_str()) != 0) {
+    if (::close(fd) != 0 || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
         ::unlink(temporary_.c_str());
         Fail();
     }

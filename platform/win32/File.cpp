@@ -153,7 +153,8 @@ OutputFile::OutputFile(const std::string& fileName)
 {
     if (!MayReplace(fileName))
         Fail();
-    handle_ = reinterpret_cast<std::intptr_t>(CreateBeside(fileName, temporary_));
+    target_ = fileName;
+    handle_ = reinterpret_cast<std::intptr_t>(CreateBeside(target_, temporary_));
     if (HandleOf(handle_) == INVALID_HANDLE_VALUE)
         Fail();
 }
@@ -178,7 +179,7 @@ void OutputFile::Commit()
     if (file == INVALID_HANDLE_VALUE || !FlushFileBuffers(file))
         Fail();
     handle_ = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
-    const std::wstring from = FileNameW(temporary_), to = FileNameW(fileName_);
+    const std::wstring from = FileNameW(temporary_), to = FileNameW(target_);
     if (!CloseHandle(file) || !MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         DeleteNamed(temporary_);
         Fail();
