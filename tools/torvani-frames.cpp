@@ -124,7 +124,7 @@ Options Parse(int argc, char** argv)
         else if (arg == "--frames")
             options.frames = ParseFrames(value("a whole number from 0 up"));
         else if (arg == "--dump")
-            options.dumps = ParseDumps(value("frame numbers from 1 up, separated by commas"));
+            options.dumps.merge(ParseDumps(value("frame numbers from 1 up, separated by commas")));
         else if (arg == "--out") {
             options.out = value("a folder");
             if (options.out.empty())
