@@ -10,10 +10,18 @@
 
 namespace {
 
-// A loaded server refuses a connection now and then for a moment, while its queue of clients
-// waiting to be accepted is full; it takes the next attempt a little later.
+// A loaded server refuses a connection now and then for a moment: the connect fails with EAGAIN
+// while its queue of clients waiting to be accepted is full, or the server drops the connection
+// as it is set up (ECONNRESET; under Xvfb with its CPU busy, every second connection opened right
+// after another). It takes the next attempt a little later. A server that is not there at all
+// (ENOENT, ECONNREFUSED) is not waited for.
 constexpr auto RefusedFor = std::chrono::seconds(5);
 constexpr auto RetryAfter = std::chrono::milliseconds(20);
+
+bool RefusedForAMoment(int error)
+{
+    return error == EAGAIN || error == ECONNRESET;
+}
 
 Display* Connect()
 {
@@ -22,7 +30,7 @@ Display* Connect()
         errno = 0;
         if (Display* display = XOpenDisplay(nullptr))
             return display;
-        if (errno != EAGAIN || std::chrono::steady_clock::now() >= deadline)
+        if (!RefusedForAMoment(errno) || std::chrono::steady_clock::now() >= deadline)
             return nullptr;
         std::this_thread::sleep_for(RetryAfter);
     }
