@@ -1,5 +1,6 @@
 // The tools' --help and --version: what a user types first, answered on standard output with
-// exit status 0 and nothing on standard error.
+// exit status 0 and nothing on standard error. And torvani-bmp on a refused file: why, then the
+// loader's own message as the last line.
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BmpCases.h"
 #include "SceneFixture.h"
 
 namespace {
@@ -62,6 +64,21 @@ TEST_F(ToolOptions, VersionAndHelpGoToStandardOutput)
             EXPECT_NE(help.out.find(option), std::string::npos) << option << " is not in:\n" << help.out;
         EXPECT_NE(help.out.find("Exit status"), std::string::npos);
         EXPECT_EQ(help.err, "");
+    }
+}
+
+TEST_F(ToolOptions, BmpToolSaysWhyAFileIsNotValid)
+{
+    for (const BmpCases::BrokenCase& c : BmpCases::BrokenFiles()) {
+        if (c.fault != BmpCases::Fault::Invalid)
+            continue;
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint8_t> bytes = c.bytes();
+        std::ofstream("broken.bmp", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                            static_cast<std::streamsize>(bytes.size()));
+        const Outcome outcome = RunTool("torvani-bmp", "broken.bmp out.ppm");
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, "broken.bmp: " + c.reason + "\nBitmap image is not valid\n");
     }
 }
 

@@ -4,7 +4,8 @@
 //   torvani-bmp --help | --version
 //
 // The output is P6 with maxval 255, top row first. A loader failure prints its message as the
-// last line on standard error and exits 1; wrong arguments exit 2.
+// last line on standard error and exits 1, after a line with the reason when the file is not a
+// valid bitmap; wrong arguments exit 2.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -52,7 +53,7 @@ const char* const Help =
     "  --version  show the version and exit\n"
     "\n"
     "Exit status: 0 when the picture was written; 1 when it cannot be loaded or written, with\n"
-    "the reason as the last line on standard error; 2 for wrong arguments.\n";
+    "the loader's message as the last line on standard error; 2 for wrong arguments.\n";
 
 } // namespace
 
@@ -73,6 +74,10 @@ int main(int argc, char** argv)
     try {
         WritePpm(argv[2], LoadBmpFile(argv[1]));
         return 0;
+    } catch (const EInvalidGraphic& e) {
+        // The check that refused the file goes first: the loader's own message stays the last line.
+        std::fprintf(stderr, "%s: %s\n%s\n", argv[1], e.Reason().c_str(), e.Message().c_str());
+        return 1;
     } catch (const Exception& e) {
         std::fprintf(stderr, "%s\n", e.Message().c_str());
         return 1;
