@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "platform/File.h"
@@ -15,8 +17,8 @@
 // before), validation into a Layout that the later stages trust, the palette, then the pixels.
 // Each stage's bytes are read from the source only once the stage before has said where they lie
 // and how many they are. Every byte is taken through ByteReader, which raises EReadError instead
-// of leaving the buffer. A header that makes no sense raises EInvalidGraphic; the comment at each
-// check says why.
+// of leaving the buffer. A header that makes no sense raises EInvalidGraphic with the reason; the
+// comment at each check says why the check is there.
 
 namespace {
 
@@ -38,6 +40,16 @@ constexpr std::size_t SizedPrefix = FileHeaderSize + 4;
 // The headers, the masks after a 40-byte header and the largest palette: all the bytes before the
 // pixel data that the reader ever looks at.
 constexpr std::size_t MaxHeadBytes = FileHeaderSize + V5HeaderSize + 12 + 256 * 4;
+
+// A byte of a signature as a reader would want to see it: the letter, or its value in hex.
+std::string ByteText(std::uint8_t byte)
+{
+    if (byte >= 0x21 && byte <= 0x7E)
+        return std::string(1, static_cast<char>(byte));
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", byte);
+    return text;
+}
 
 std::uint32_t U32At(const std::uint8_t* p)
 {
@@ -201,7 +213,8 @@ FileHeader ReadFileHeader(ByteReader& r)
     h.pixelOffset = r.U32();
     // Anything else is not a Windows bitmap (OS/2 arrays "BA" and icons included).
     if (h.signature[0] != 'B' || h.signature[1] != 'M')
-        throw EInvalidGraphic();
+        throw EInvalidGraphic("the file starts with " + ByteText(h.signature[0]) + " " + ByteText(h.signature[1]) +
+                              ", not with B M");
     return h;
 }
 
@@ -227,7 +240,8 @@ V5Header ReadInfoHeader(ByteReader& r)
     V5Header h;
     h.size = r.U32();
     if (!KnownInfoHeaderSize(h.size))
-        throw EInvalidGraphic();
+        throw EInvalidGraphic("an info header of " + std::to_string(h.size) +
+                              " bytes, where 12, 40, 52, 56, 108 and 124 are known");
     if (h.size == CoreHeaderSize) {
         ReadFields(r, static_cast<CoreHeader&>(h));
         return h;
@@ -329,8 +343,12 @@ void ReadMasks(ByteReader& r, const V5Header& h, Layout& layout)
         std::uint32_t seen = 0;
         for (std::uint32_t m : layout.masks) {
             // A mask must name one run of bits inside the pixel, and no bit may feed two channels.
-            if (m >= limit || !ContiguousMask(m) || (m & seen) != 0)
-                throw EInvalidGraphic();
+            if (m >= limit)
+                throw EInvalidGraphic("a colour mask reaches past the " + std::to_string(h.bitCount) + " bits of a pixel");
+            if (!ContiguousMask(m))
+                throw EInvalidGraphic("a colour mask is not one run of bits");
+            if ((m & seen) != 0)
+                throw EInvalidGraphic("two colour masks share bits");
             seen |= m;
         }
     } else if (h.bitCount == 16) {
@@ -342,6 +360,47 @@ void ReadMasks(ByteReader& r, const V5Header& h, Layout& layout)
         layout.masks[1] = 0x00FF00;
         layout.masks[2] = 0x0000FF;
     }
+}
+
+// How a refusal names a compression: the name a paint program shows, or the number.
+std::string CompressionName(std::uint32_t compression)
+{
+    switch (compression) {
+    case BI_RGB:
+        return "an uncompressed bitmap";
+    case BI_RLE8:
+        return "RLE8";
+    case BI_RLE4:
+        return "RLE4";
+    case BI_BITFIELDS:
+        return "BI_BITFIELDS";
+    case 4:
+        return "JPEG";
+    case 5:
+        return "PNG";
+    default:
+        return std::to_string(compression);
+    }
+}
+
+// The bit counts a known compression allows.
+std::string BitCountsFor(std::uint32_t compression)
+{
+    switch (compression) {
+    case BI_RGB:
+        return "1, 4, 8, 16, 24 or 32 bits a pixel";
+    case BI_RLE8:
+        return "8 bits a pixel";
+    case BI_RLE4:
+        return "4 bits a pixel";
+    default:
+        return "16 or 32 bits a pixel";
+    }
+}
+
+bool KnownCompression(std::uint32_t compression)
+{
+    return compression == BI_RGB || compression == BI_RLE8 || compression == BI_RLE4 || compression == BI_BITFIELDS;
 }
 
 bool CompressionFitsBitCount(std::uint32_t compression, int bitCount)
@@ -368,27 +427,35 @@ Layout Validate(ByteReader& r, const FileHeader& file, const V5Header& h, std::i
 
     // A bitmap has one colour plane; anything else is a corrupt or foreign header.
     if (h.planes != 1)
-        throw EInvalidGraphic();
+        throw EInvalidGraphic(std::to_string(h.planes) + " colour planes, where a bitmap has 1");
     // OS/2 1.x knows neither 16/32 bits nor compression.
     if (core && h.bitCount != 1 && h.bitCount != 4 && h.bitCount != 8 && h.bitCount != 24)
-        throw EInvalidGraphic();
+        throw EInvalidGraphic("an OS/2 header needs 1, 4, 8 or 24 bits a pixel, this file has " +
+                              std::to_string(h.bitCount));
+    // JPEG, PNG and the rest are not bitmaps we draw.
+    if (!KnownCompression(h.compression))
+        throw EInvalidGraphic("the compression is " + CompressionName(h.compression) + ", which this reader does not decode");
     // The compression decides how the bytes are read, so it must suit the bit count.
     if (!CompressionFitsBitCount(h.compression, h.bitCount))
-        throw EInvalidGraphic();
+        throw EInvalidGraphic(CompressionName(h.compression) + " needs " + BitCountsFor(h.compression) +
+                              ", this file has " + std::to_string(h.bitCount));
     // No picture is zero wide or high, and a negative width has no meaning.
-    if (h.width <= 0 || h.height == 0)
-        throw EInvalidGraphic();
+    if (h.width <= 0)
+        throw EInvalidGraphic("a width of " + std::to_string(h.width) + ", where a picture is at least 1 wide");
+    if (h.height == 0)
+        throw EInvalidGraphic("a height of 0, where a picture is at least 1 high");
     // INT32_MIN has no positive counterpart to be the row count of a top-down picture.
     if (h.height == INT32_MIN)
-        throw EInvalidGraphic();
+        throw EInvalidGraphic("a height of -2147483648, which has no row count");
     layout.topDown = h.height < 0;
     const std::int64_t rows = layout.topDown ? -std::int64_t{h.height} : std::int64_t{h.height};
     // The cap keeps any header, however small its file, from making us allocate much.
     if (std::int64_t{h.width} * rows > maxPixels)
-        throw EInvalidGraphic();
+        throw EInvalidGraphic(std::to_string(h.width) + " x " + std::to_string(rows) + " pixels, more than the " +
+                              std::to_string(maxPixels) + " a picture may have");
     // RLE rows are coded bottom row first; a top-down RLE picture is not defined.
     if (layout.topDown && (h.compression == BI_RLE8 || h.compression == BI_RLE4))
-        throw EInvalidGraphic();
+        throw EInvalidGraphic(CompressionName(h.compression) + " with its rows stored top row first");
 
     layout.width = h.width;
     layout.height = static_cast<int>(rows);
@@ -405,13 +472,15 @@ Layout Validate(ByteReader& r, const FileHeader& file, const V5Header& h, std::i
 
     // Pixel data inside the headers would be read as both.
     if (file.pixelOffset < layout.paletteOffset)
-        throw EInvalidGraphic();
+        throw EInvalidGraphic("the pixel data starts at byte " + std::to_string(file.pixelOffset) +
+                              ", inside the headers, which end at byte " + std::to_string(layout.paletteOffset));
 
     if (h.bitCount <= 8) {
         const std::uint32_t full = std::uint32_t{1} << h.bitCount;
         // More entries than indices can reach is a corrupt count, not a bigger palette.
         if (h.clrUsed > full)
-            throw EInvalidGraphic();
+            throw EInvalidGraphic(std::to_string(h.clrUsed) + " palette entries, where " + std::to_string(h.bitCount) +
+                                  " bits a pixel reach " + std::to_string(full));
         const std::uint32_t declared = core || h.clrUsed == 0 ? full : h.clrUsed;
         // The pixel offset wins over the count: writers that store a short palette say so there.
         const std::uint64_t room = (file.pixelOffset - layout.paletteOffset) / layout.paletteEntrySize;
@@ -660,7 +729,7 @@ TBitmap ReadBmp(BmpSource& source, std::int64_t maxPixels)
     auto fill = [&](std::size_t end) {
         // Validated headers never reach past the array; this keeps a later change from writing there.
         if (end > head.size())
-            throw EInvalidGraphic();
+            throw EInvalidGraphic("the headers reach past the " + std::to_string(head.size()) + " bytes they may take");
         if (end > have)
             have += source.ReadAt(have, head.data() + have, end - have);
         return have >= end;

@@ -34,9 +34,15 @@ public:
     EReadError() : Exception("Stream read error") {}
 };
 
+// The message is the same for every refusal, as the user sees it; the reason says which check
+// refused the file, for the tools and the tests.
 class EInvalidGraphic : public Exception {
 public:
-    EInvalidGraphic() : Exception("Bitmap image is not valid") {}
+    explicit EInvalidGraphic(std::string reason) : Exception("Bitmap image is not valid"), reason_(std::move(reason)) {}
+    const std::string& Reason() const { return reason_; }
+
+private:
+    std::string reason_;
 };
 
 class EOutOfResources : public Exception {

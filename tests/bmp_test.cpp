@@ -79,8 +79,9 @@ TEST_P(BmpBroken, RaisesTheErrorThatFits)
         Decode(bytes);
         FAIL() << "decoded without an error";
     } catch (const EInvalidGraphic& e) {
-        EXPECT_EQ(c.fault, Fault::Invalid) << "raised EInvalidGraphic";
+        EXPECT_EQ(c.fault, Fault::Invalid) << "raised EInvalidGraphic: " << e.Reason();
         EXPECT_EQ(e.Message(), "Bitmap image is not valid");
+        EXPECT_EQ(e.Reason(), c.reason);
     } catch (const EReadError& e) {
         EXPECT_EQ(c.fault, Fault::Read) << "raised EReadError";
         EXPECT_EQ(e.Message(), "Stream read error");

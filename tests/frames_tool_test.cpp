@@ -138,7 +138,7 @@ TEST_F(FramesTool, FailuresSayWhatAndWhere)
         {Spoil::FolderInTheWay, "frames/frame-1.bmp", "torvani-frames --frames 3 --dump 1 --out frames",
          "Cannot create file frames/frame-1.bmp\n"},
         {Spoil::NotABitmap, "UnitR.bmp", "torvani-bmp UnitR.bmp out.ppm",
-         "torvani-bmp: cannot load UnitR.bmp:\nBitmap image is not valid\n"},
+         "torvani-bmp: cannot load UnitR.bmp: the file starts with x x, not with B M\nBitmap image is not valid\n"},
         {Spoil::Remove, "UnitR.bmp", "torvani-bmp UnitR.bmp out.ppm", "Cannot open file UnitR.bmp\n"},
         {Spoil::None, "", "torvani-bmp UnitR.bmp no-such-folder/out.ppm", "Cannot create file no-such-folder/out.ppm\n"},
         {Spoil::None, "", "torvani-bmp UnitR.bmp - > /dev/full", "Cannot write to standard output\n"},

@@ -1,6 +1,6 @@
 // The tools' command lines as a user meets them: --help and --version answered on standard output
-// with exit status 0 and nothing on standard error, and wrong arguments named with what is wrong
-// and where, exit status 2.
+// with exit status 0 and nothing on standard error, wrong arguments named with what is wrong and
+// where, exit status 2, and a file the loader refuses named with the check that refused it.
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BmpCases.h"
 #include "SceneFixture.h"
 
 namespace {
@@ -115,6 +116,21 @@ TEST_F(ToolOptions, WrongArgumentsAreNamedWithWhatIsWrong)
     // Nothing was run: no frames, and no file written.
     EXPECT_FALSE(std::filesystem::exists("b.ppm"));
     EXPECT_FALSE(std::filesystem::exists("out.ppm"));
+}
+
+TEST_F(ToolOptions, BmpToolSaysWhyAFileIsNotValid)
+{
+    for (const BmpCases::BrokenCase& c : BmpCases::BrokenFiles()) {
+        if (c.fault != BmpCases::Fault::Invalid)
+            continue;
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint8_t> bytes = c.bytes();
+        std::ofstream("broken.bmp", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                            static_cast<std::streamsize>(bytes.size()));
+        const Outcome outcome = RunTool("torvani-bmp", "broken.bmp out.ppm");
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, "torvani-bmp: cannot load broken.bmp: " + c.reason + "\nBitmap image is not valid\n");
+    }
 }
 
 } // namespace

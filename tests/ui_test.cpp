@@ -91,7 +91,7 @@ struct ProbeForm : TForm {
     ProbeForm(TComponent* owner, bool fail) : TForm(owner)
     {
         if (fail)
-            throw EInvalidGraphic();
+            throw EInvalidGraphic("a probe that fails");
         OnCreate = [this](TObject*) { seen = Probe; };
     }
     explicit ProbeForm(TComponent* owner) : ProbeForm(owner, false) {}

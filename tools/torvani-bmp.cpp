@@ -4,8 +4,9 @@
 //   torvani-bmp --help | --version
 //
 // The output is P6 with maxval 255, top row first, to OUT.ppm (written whole or not at all) or to
-// standard output for "-". A loader failure prints its message as the last line on standard error
-// and exits 1; wrong arguments exit 2.
+// standard output for "-". A loader failure prints its message as the last line on standard error,
+// after a line naming the file and, for a file that is not a valid bitmap, the check that refused
+// it; wrong arguments exit 2.
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -59,7 +60,7 @@ const char* const Help =
     "  --version  show the version and exit\n"
     "\n"
     "Exit status: 0 when the picture was written; 1 when it cannot be loaded or written, with\n"
-    "the reason as the last line on standard error; 2 for wrong arguments.\n";
+    "the loader's message as the last line on standard error; 2 for wrong arguments.\n";
 
 // What is wrong with the arguments, or nothing when they are two file names.
 std::optional<std::string> CheckArguments(int argc, char** argv)
@@ -100,8 +101,10 @@ int main(int argc, char** argv)
         bitmap.emplace(LoadBmpFile(in));
     } catch (const Exception& e) {
         // The loader's own message stays the last line, as scripts that check decoders expect.
+        const auto* invalid = dynamic_cast<const EInvalidGraphic*>(&e);
         if (!e.FileName().empty())
-            std::fprintf(stderr, "torvani-bmp: cannot load %s:\n", e.FileName().c_str());
+            std::fprintf(stderr, "torvani-bmp: cannot load %s:%s%s\n", e.FileName().c_str(), invalid ? " " : "",
+                         invalid ? invalid->Reason().c_str() : "");
         std::fprintf(stderr, "%s\n", e.Message().c_str());
         return 1;
     }

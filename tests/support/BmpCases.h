@@ -41,6 +41,7 @@ struct BrokenCase {
     std::string name;
     std::function<std::vector<std::uint8_t>()> bytes;
     Fault fault;
+    std::string reason = {}; // what EInvalidGraphic says, so that each case fails at the check it was written for
 };
 
 inline void PrintTo(const VariantCase& c, std::ostream* os) { *os << c.name; }
