@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,10 @@ class WineEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        server = std::make_unique<TXServer>();
+        // As large a screen as desktops set for larger text have, so that the grown window lies
+        // wholly on it. Wine keeps the screen size it first saw in the prefix and draws nothing
+        // beyond it, hence the prefix's name: one made on a smaller screen is not reused.
+        server = std::make_unique<TXServer>(std::vector<std::string>{"-screen", "0", "1920x1200x24"});
         setenv("DISPLAY", server->Display().c_str(), 1);
         setenv("TORVANI_WINEPREFIX", TORVANI_WINEPREFIX, 1);
         // Made now, once, so that no test's deadline includes making the prefix.

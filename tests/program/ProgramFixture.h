@@ -1,6 +1,6 @@
-// The real program started in a folder of its own, and the means to look at it from outside:
-// screenshots compared with the pages the frame step composes here, and waits for the screen to
-// change or come back.
+// The real program of the build under test started in a folder of its own, and the means to look
+// at it from outside: screenshots compared with the pages the frame step composes here, waits for
+// the screen to change or come back, and the exception box found among the windows.
 #pragma once
 
 #include <algorithm>
@@ -9,18 +9,20 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <vector>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "E2e.h"
+#include "ProgramTarget.h"
 #include "SceneFixture.h"
 #include "ui/Unit2.h"
 
 inline constexpr auto StartTimeout = 10s;
 inline constexpr auto EndTimeout = 10s;
-// Where the page goes in the client area, whatever the text size.
-inline const TRect PageRect{0, 0, 800, 475};
+#include "Drawings.h"
 
 inline bool SamePixels(const TBitmap& shot, const TPixels& page)
 {
@@ -51,11 +53,7 @@ protected:
     void Remove(const char* name) { std::filesystem::remove(dir_ / name); }
     void WriteText(const char* name) { std::ofstream(dir_ / name) << "this is not a bitmap\n"; }
 
-    std::unique_ptr<TProcess> Start(const std::string& display)
-    {
-        return std::make_unique<TProcess>(ProgramPath("torvani"), std::vector<std::string>{}, dir_.string(),
-                                          display);
-    }
+    std::unique_ptr<TProcess> Start(const std::string& display) { return Target().Start(dir_, display); }
 
     // Runs the program's own frame step here, on the same pictures, until its page is exactly
     // the screenshot; returns that frame's number, or 0 when none up to the limit is. The search
@@ -118,50 +116,97 @@ protected:
         }
     }
 
-    int ViewableWindowsNamed(TXClient& client, const std::string& name)
+    // Shown windows of that name; 1 x 1 ones, which only stand for the program on a taskbar, do
+    // not count.
+    static std::vector<TXWindow> ShownWindowsNamed(TXClient& client, const std::string& name)
     {
-        int count = 0;
-        for (TXWindow window : client.AllWindows())
-            if (client.Name(window) == name && client.Geometry(window).Viewable)
-                ++count;
-        return count;
+        std::vector<TXWindow> shown;
+        for (TXWindow window : client.AllWindows()) {
+            const TXGeometry geometry = client.Geometry(window);
+            if (geometry.Viewable && geometry.Width > 1 && client.Name(window) == name)
+                shown.push_back(window);
+        }
+        return shown;
+    }
+
+    static int ViewableWindowsNamed(TXClient& client, const std::string& name)
+    {
+        return static_cast<int>(ShownWindowsNamed(client, name).size());
+    }
+
+    // The exception box, captioned with the title; 0 if none is shown by the deadline.
+    static TXWindow WaitForBox(TXClient& client, std::chrono::milliseconds timeout)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (true) {
+            const std::vector<TXWindow> boxes = ShownWindowsNamed(client, Title);
+            if (!boxes.empty())
+                return boxes.front();
+            if (std::chrono::steady_clock::now() >= deadline)
+                return 0;
+            std::this_thread::sleep_for(5ms);
+        }
+    }
+
+    static bool WaitForNoBox(TXClient& client, std::chrono::milliseconds timeout)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!ShownWindowsNamed(client, Title).empty()) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(5ms);
+        }
+        return true;
     }
 
     long frame_ = 0;
 };
 
-// The main window at 358, 272 with the given client size, which the size hints fix as both the
-// smallest and the largest size, and the position given by the program.
-inline void ExpectFixedWindow(TXClient& client, TXWindow window, int width, int height)
+inline TRect Offset(const TRect& rect, const TRect& clientArea)
+{
+    return {rect.Left + clientArea.Left, rect.Top + clientArea.Top, rect.Right + clientArea.Left,
+            rect.Bottom + clientArea.Top};
+}
+
+// The main window's outer corner at 358, 272, its size fixed by the size hints as both the
+// smallest and the largest, and its position given by the program; the X window holds a client
+// area of the given size as the build frames it. Returns that client area in the X window, or
+// nothing (and a failure) when it holds none.
+inline std::optional<TRect> ExpectFixedWindow(TXClient& client, TXWindow window, int clientWidth, int clientHeight)
 {
     const TXGeometry geometry = client.Geometry(window);
     EXPECT_EQ(geometry.Left, 358);
     EXPECT_EQ(geometry.Top, 272);
-    EXPECT_EQ(geometry.Width, width);
-    EXPECT_EQ(geometry.Height, height);
+    const std::optional<TRect> clientArea = Target().ClientArea(geometry, clientWidth, clientHeight);
+    EXPECT_TRUE(clientArea.has_value()) << "a window of " << geometry.Width << " x " << geometry.Height
+                                        << " holds no client area of " << clientWidth << " x " << clientHeight;
 
     const std::optional<TXSizeHints> hints = client.NormalHints(window);
-    ASSERT_TRUE(hints.has_value());
-    EXPECT_TRUE(hints->ProgramPosition);
-    EXPECT_TRUE(hints->MinSize);
-    EXPECT_TRUE(hints->MaxSize);
-    EXPECT_EQ(hints->MinWidth, width);
-    EXPECT_EQ(hints->MaxWidth, width);
-    EXPECT_EQ(hints->MinHeight, height);
-    EXPECT_EQ(hints->MaxHeight, height);
-    EXPECT_EQ(hints->X, 358);
-    EXPECT_EQ(hints->Y, 272);
+    EXPECT_TRUE(hints.has_value());
+    if (hints.has_value()) {
+        EXPECT_TRUE(hints->ProgramPosition);
+        EXPECT_TRUE(hints->MinSize);
+        EXPECT_TRUE(hints->MaxSize);
+        EXPECT_EQ(hints->MinWidth, geometry.Width);
+        EXPECT_EQ(hints->MaxWidth, geometry.Width);
+        EXPECT_EQ(hints->MinHeight, geometry.Height);
+        EXPECT_EQ(hints->MaxHeight, geometry.Height);
+        EXPECT_EQ(hints->X, 358);
+        EXPECT_EQ(hints->Y, 272);
+    }
+    return clientArea;
 }
 
 // The check box's caption, drawn in the window's font, lies wholly inside the box: there is ink
-// near the box's right end, and none to the right of it in the band, where a caption too wide for
-// its box would run past the focus rectangle drawn around the box. The band is judged once it has
-// ink and holds still, so that a box caught half drawn does not count.
-inline void ExpectCaptionInsideBox(TXClient& client, TXWindow window, const TRect& box)
+// near the box's right end, and none to the right of it in the band up to the client area's
+// right edge, where a caption too wide for its box would run past the focus rectangle drawn
+// around the box. The band is judged once it has ink and holds still, so that a box caught half
+// drawn does not count. Box and client area are in the X window's coordinates.
+inline void ExpectCaptionInsideBox(TXClient& client, TXWindow window, const TRect& box, const TRect& clientArea,
+                                   TColor windowColour)
 {
-    const TXGeometry geometry = client.Geometry(window);
-    const TRect band{box.Left, box.Top, geometry.Width, box.Bottom};
-    const TBitmap blank(band.Width(), band.Height(), clBtnFace);
+    const TRect band{box.Left, box.Top, clientArea.Right, box.Bottom};
+    const TBitmap blank(band.Width(), band.Height(), windowColour);
     TBitmap shot = client.Screenshot(window, band);
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     while (std::chrono::steady_clock::now() < deadline) {
@@ -175,7 +220,7 @@ inline void ExpectCaptionInsideBox(TXClient& client, TXWindow window, const TRec
     int rightmostInk = -1;
     for (int y = 0; y < shot.Height(); ++y)
         for (int x = 0; x < shot.Width(); ++x)
-            if (shot.Row(y)[x] != clBtnFace)
+            if (shot.Row(y)[x] != windowColour)
                 rightmostInk = std::max(rightmostInk, band.Left + x);
     EXPECT_LT(rightmostInk, box.Right) << "the caption runs past the box (is fonts-liberation installed?)";
     EXPECT_GT(rightmostInk, box.Left + box.Width() * 3 / 4) << "the caption does not reach near the box's end";
