@@ -33,29 +33,6 @@ SIZE IconSize(HICON icon)
     return size;
 }
 
-// What the client area of that window holds now, read back from the window.
-TBitmap ClientPixels(HWND window, const TRect& rect)
-{
-    TBitmap shot(rect.Width(), rect.Height());
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), rect.Width(), -rect.Height(), 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HBITMAP target = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HDC memory = CreateCompatibleDC(nullptr);
-    HGDIOBJ previous = SelectObject(memory, target);
-    HDC dc = GetDC(window);
-    BitBlt(memory, 0, 0, rect.Width(), rect.Height(), dc, rect.Left, rect.Top, SRCCOPY);
-    ReleaseDC(window, dc);
-    GdiFlush();
-    for (int y = 0; y < rect.Height(); ++y)
-        for (int x = 0; x < rect.Width(); ++x)
-            shot.Row(y)[x] = static_cast<const std::uint32_t*>(bits)[y * rect.Width() + x] & 0xFFFFFF;
-    SelectObject(memory, previous);
-    DeleteDC(memory);
-    DeleteObject(target);
-    return shot;
-}
-
 class MainWindow : public WindowDrawingTest {
 protected:
     void SetUp() override
@@ -216,14 +193,3 @@ TEST_F(MainWindow, CloseRequestsFromTheWindowOrTheTaskbarEndTheLoop)
 }
 
 } // namespace
-
-// The main window's part in the window tests of tests/window/ on Win32.
-void ClickCheckBoxAsTheUser()
-{
-    SendMessageW(FindChild(FindShownWindow(MainCaption), L"Button"), BM_CLICK, 0, 0);
-}
-
-TBitmap ShownClientArea(const TRect& rect)
-{
-    return ClientPixels(FindShownWindow(MainCaption), rect);
-}
