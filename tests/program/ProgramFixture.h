@@ -98,6 +98,26 @@ protected:
         return false;
     }
 
+    // A click at the middle of that rectangle of the window.
+    static void ClickInside(TXClient& client, TXWindow window, const TRect& rect)
+    {
+        const TXGeometry geometry = client.Geometry(window);
+        client.Click(geometry.Left + (rect.Left + rect.Right) / 2, geometry.Top + (rect.Top + rect.Bottom) / 2);
+    }
+
+    // A click on the check box, showing `unchecked` until then, turns flicker mode on: the box
+    // shows its mark and the page goes on changing; a second click clears the box again.
+    void ExpectClicksToggleFlickerMode(TXClient& client, TXWindow window, const TRect& box, const TRect& page,
+                                       const TBitmap& unchecked)
+    {
+        ClickInside(client, window, box);
+        ASSERT_TRUE(WaitForChange(client, window, box, unchecked)) << "the box did not take the click";
+        const TBitmap flickering = client.Screenshot(window, page);
+        EXPECT_TRUE(WaitForChange(client, window, page, flickering)) << "no frames in flicker mode";
+        ClickInside(client, window, box);
+        ASSERT_TRUE(WaitForSame(client, window, box, unchecked)) << "the second click did not clear the box";
+    }
+
     // The page area with the program held still. Until the first frame is presented, and for
     // a moment after (the first exposure erases the window), it shows only the window colour.
     // The page area is given in the window's own coordinates where they are not the client's.

@@ -136,13 +136,10 @@ TEST_F(ProgramTest, CheckBoxSwitchesFlickerModeOnAndOffWhileTheAnimationGoesOn)
     TXClient client(TestDisplay());
     const TXWindow window = client.WaitForWindow(MainCaption, StartTimeout);
     ASSERT_NE(window, 0u);
-    const TXGeometry geometry = client.Geometry(window);
-    const std::optional<TRect> clientArea = Target().ClientArea(geometry, 801, 509);
+    const std::optional<TRect> clientArea = Target().ClientArea(client.Geometry(window), 801, 509);
     ASSERT_TRUE(clientArea.has_value());
     const TRect page = Offset(PageRect, *clientArea);
     const TRect box = Offset(CheckBoxRect, *clientArea);
-    const int clickX = geometry.Left + (box.Left + box.Right) / 2;
-    const int clickY = geometry.Top + (box.Top + box.Bottom) / 2;
     const TColor face = Target().WindowColour(client, window, *clientArea);
 
     const TBitmap before = PausedPage(*program, client, window, page, face);
@@ -150,14 +147,9 @@ TEST_F(ProgramTest, CheckBoxSwitchesFlickerModeOnAndOffWhileTheAnimationGoesOn)
     const long frameBefore = FindFrame(before);
     ASSERT_GT(frameBefore, 0);
     program->Resume();
-
-    client.Click(clickX, clickY);
-    ASSERT_TRUE(WaitForChange(client, window, box, unchecked)) << "the box did not take the click";
-    const TBitmap flickering = client.Screenshot(window, page);
-    EXPECT_TRUE(WaitForChange(client, window, page, flickering)) << "no frames in flicker mode";
-
-    client.Click(clickX, clickY);
-    ASSERT_TRUE(WaitForSame(client, window, box, unchecked)) << "the second click did not clear the box";
+    ExpectClicksToggleFlickerMode(client, window, box, page, unchecked);
+    if (HasFatalFailure())
+        return;
 
     // Space toggles the focused box too; the Escape before it must not close the main window.
     Target().Key(client, window, "Escape");
@@ -278,18 +270,10 @@ TEST_F(LargeTextTest, WindowAndCheckBoxGrowWithTheTextWhileThePageStaysAsDrawn)
     ExpectCaptionInsideBox(client, window, box, *clientArea, face);
 
     // The designed box's centre (284, 496) lies outside the scaled box: only the box where the
-    // scaled layout puts it takes this click.
-    const TXGeometry geometry = client.Geometry(window);
-    const int clickX = geometry.Left + (box.Left + box.Right) / 2;
-    const int clickY = geometry.Top + (box.Top + box.Bottom) / 2;
+    // scaled layout puts it takes a click at its centre.
     const TBitmap unchecked = client.Screenshot(window, box);
     program->Resume();
-    client.Click(clickX, clickY);
-    EXPECT_TRUE(WaitForChange(client, window, box, unchecked)) << "no box took a click at its scaled centre";
-    const TBitmap flickering = client.Screenshot(window, page);
-    EXPECT_TRUE(WaitForChange(client, window, page, flickering)) << "no frames in flicker mode";
-    client.Click(clickX, clickY);
-    EXPECT_TRUE(WaitForSame(client, window, box, unchecked)) << "the second click did not clear the box";
+    ExpectClicksToggleFlickerMode(client, window, box, page, unchecked);
 
     client.SendDeleteWindow(window);
     EXPECT_EQ(program->WaitForExit(EndTimeout), std::optional<int>(0));

@@ -52,11 +52,6 @@ const std::string& TestDisplay()
     return server->Display();
 }
 
-std::string ProgramPath(const std::string& name)
-{
-    return std::string(TORVANI_BIN_DIR) + "/" + name;
-}
-
 std::string WindowsProgramPath(const std::string& name)
 {
     return std::string(TORVANI_WINDOWS_BIN_DIR) + "/" + name;
@@ -68,11 +63,6 @@ int SetLogPixels(int dpi)
                                 " reg add 'HKCU\\Control Panel\\Desktop' /v LogPixels /t REG_DWORD /d " +
                                 std::to_string(dpi) + " /f >/dev/null 2>&1";
     return WEXITSTATUS(std::system(command.c_str()));
-}
-
-std::string AssetPath(const std::string& name)
-{
-    return std::string(TORVANI_ASSETS_DIR) + "/" + name;
 }
 
 int main(int argc, char** argv)
