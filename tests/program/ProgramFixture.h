@@ -10,11 +10,12 @@
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Drawings.h"
 #include "E2e.h"
 #include "ProgramTarget.h"
 #include "SceneFixture.h"
@@ -22,7 +23,6 @@
 
 inline constexpr auto StartTimeout = 10s;
 inline constexpr auto EndTimeout = 10s;
-#include "Drawings.h"
 
 inline bool SamePixels(const TBitmap& shot, const TPixels& page)
 {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +48,12 @@ struct TServerKind {
     std::string name;
     std::vector<std::string> args;
 };
+
+// For the test's name in the lists gtest and ctest print.
+inline void PrintTo(const TServerKind& kind, std::ostream* os)
+{
+    *os << kind.name;
+}
 
 class TProgramTarget {
 public:
