@@ -2,8 +2,6 @@
 // client size, icon, the taskbar's window, the check box and its font), what its check box does,
 // and how it minimizes and closes. What each frame draws on it is in tests/window/, shared with
 // the FLTK window.
-#include <cstring>
-#include <ostream>
 #include <vector>
 
 #include <gtest/gtest.h>
