@@ -28,16 +28,6 @@ const std::string& TestDisplay()
     return server->Display();
 }
 
-std::string ProgramPath(const std::string& name)
-{
-    return std::string(TORVANI_BIN_DIR) + "/" + name;
-}
-
-std::string AssetPath(const std::string& name)
-{
-    return std::string(TORVANI_ASSETS_DIR) + "/" + name;
-}
-
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);

@@ -74,7 +74,7 @@ TEST_F(ProgramTest, CheckBoxCaptionFitsInsideItsBox)
     TXClient client(TestDisplay());
     const TXWindow window = client.WaitForWindow(MainCaption, StartTimeout);
     ASSERT_NE(window, 0u);
-    ExpectCaptionInsideBox(client, window, TRect{176, 488, 176 + 217, 488 + 17});
+    ExpectCaptionInsideBox(client, window, TRect{176, 488, 176 + 217, 488 + 17}, TRect{0, 0, 801, 509}, clBtnFace);
     client.SendDeleteWindow(window);
     EXPECT_EQ(program->WaitForExit(EndTimeout), std::optional<int>(0));
 }

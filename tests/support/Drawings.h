@@ -1,5 +1,6 @@
 // The platform layer's record of what a window draws, as the window tests of both window systems
-// read it, and a way to run the program's message handling until something has happened.
+// read it, where the page lies in the client area, and ways to wait until something has happened:
+// on any thread, or running the program's message handling.
 #pragma once
 
 #include <chrono>
@@ -21,6 +22,19 @@ inline void PrintTo(const Drawing& d, std::ostream* os)
     const char* names[] = {"BlockCopy", "Erase", "PagePaint"};
     *os << names[static_cast<int>(d.kind)] << '(' << d.rect.Left << ',' << d.rect.Top << ',' << d.rect.Right
         << ',' << d.rect.Bottom << ')';
+}
+
+// Waits, on any thread, until condition holds; false after the timeout.
+template <class Condition>
+bool WaitUntil(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(10))
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 // Runs the program's message handling on this thread until condition holds or 5 s have passed.

@@ -1,7 +1,9 @@
-// Looking at the program's Win32 windows from inside the process, as the system sees them.
+// Looking at the program's Win32 windows from inside the process, as the system sees them, and
+// what they show.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <thread>
 
@@ -14,6 +16,8 @@ using namespace std::chrono_literals;
 
 inline const std::wstring MainCaption = L"Перерисовка с невидимой страницы на видимую форму без мелькания ";
 inline const std::wstring Title = L"Торвани";
+// The caption of the form that tests/support/FailingFramesFixture.h shows.
+inline const std::wstring FrameFormCaptionW = L"Кадры под окном ошибки";
 
 inline std::wstring Text(HWND window)
 {
@@ -54,6 +58,13 @@ inline HWND FindChild(HWND parent, const wchar_t* className, const wchar_t* text
     return FindWindowExW(parent, nullptr, className, text);
 }
 
+// The exception box: the visible window captioned with the title that has an OK button.
+inline HWND FindBox()
+{
+    HWND window = FindShownWindow(Title);
+    return window != nullptr && FindChild(window, L"Button", L"OK") != nullptr ? window : nullptr;
+}
+
 inline RECT ClientRectOf(HWND child)
 {
     RECT rect{};
@@ -62,22 +73,32 @@ inline RECT ClientRectOf(HWND child)
     return rect;
 }
 
-// Waits, on any thread, until condition holds; false after the timeout.
-template <class Condition>
-bool WaitUntil(Condition condition, std::chrono::milliseconds timeout = 10s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
 // A key as the window under the keyboard focus gets it from the system: pressed, then released.
 inline void PostKey(HWND window, WPARAM key)
 {
     PostMessageW(window, WM_KEYDOWN, key, 1);
     PostMessageW(window, WM_KEYUP, key, 1 | (1u << 30) | (1u << 31));
+}
+
+// What the client area of that window holds now, read back from the window.
+inline TBitmap ClientPixels(HWND window, const TRect& rect)
+{
+    TBitmap shot(rect.Width(), rect.Height());
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), rect.Width(), -rect.Height(), 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP target = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC memory = CreateCompatibleDC(nullptr);
+    HGDIOBJ previous = SelectObject(memory, target);
+    HDC dc = GetDC(window);
+    BitBlt(memory, 0, 0, rect.Width(), rect.Height(), dc, rect.Left, rect.Top, SRCCOPY);
+    ReleaseDC(window, dc);
+    GdiFlush();
+    for (int y = 0; y < rect.Height(); ++y)
+        for (int x = 0; x < rect.Width(); ++x)
+            shot.Row(y)[x] = static_cast<const std::uint32_t*>(bits)[y * rect.Width() + x] & 0xFFFFFF;
+    SelectObject(memory, previous);
+    DeleteDC(memory);
+    DeleteObject(target);
+    return shot;
 }

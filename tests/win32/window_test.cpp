@@ -1,20 +1,16 @@
 // The main window on Win32, shown in this process: what the system knows of it (styles, place,
 // client size, icon, the taskbar's window, the check box and its font), what its check box does,
-// and what each frame draws on it, through the platform layer's record of its drawings.
-#include <cstring>
-#include <ostream>
+// and how it minimizes and closes. What each frame draws on it is in tests/window/, shared with
+// the FLTK window.
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "Drawings.h"
-#include "SceneFixture.h"
 #include "Win32Windows.h"
-#include "ui/Unit2.h"
+#include "WindowDrawingFixture.h"
 
 namespace {
 
-const std::vector<Drawing> OneCopy{{TWindowDrawing::BlockCopy, PageRect}};
 const std::vector<Drawing> EraseAndPaint{{TWindowDrawing::Erase, PageRect}, {TWindowDrawing::PagePaint, PageRect}};
 
 SIZE BitmapSize(HBITMAP bitmap)
@@ -35,83 +31,19 @@ SIZE IconSize(HICON icon)
     return size;
 }
 
-class MainWindow : public SceneTest {
+class MainWindow : public WindowDrawingTest {
 protected:
     void SetUp() override
     {
-        SceneTest::SetUp();
-        previousTitle_ = Application->Title();
-        Application->SetTitle("Торвани");
-        CreateForm();
-        Form1->SetDrawingObserver([this](TWindowDrawing kind, const TRect& rect) { log_.push_back({kind, rect}); });
-        Application->MainForm()->Show();
-        // The first exposure paints the whole client area; frames are counted from then on.
-        ASSERT_TRUE(PumpUntil([this] { return !log_.empty(); })) << "the window was never painted";
+        WindowDrawingTest::SetUp();
         window_ = FindShownWindow(MainCaption);
         ASSERT_NE(window_, nullptr) << "no window captioned exactly as designed";
         box_ = FindChild(window_, L"Button");
         ASSERT_NE(box_, nullptr) << "no check box";
     }
 
-    void TearDown() override
-    {
-        SceneTest::TearDown();
-        Application->SetTitle(previousTitle_);
-    }
+    TBitmap ClientPixels(const TRect& rect) { return ::ClientPixels(window_, rect); }
 
-    std::vector<Drawing> Frame()
-    {
-        log_.clear();
-        bool done = true;
-        Application->Idle(done);
-        Application->ProcessMessages();
-        return log_;
-    }
-
-    // The system's click, or Space on the box, then the repaint it asks for.
-    std::vector<Drawing> ClickCheckBox()
-    {
-        log_.clear();
-        SendMessageW(box_, BM_CLICK, 0, 0);
-        Application->ProcessMessages();
-        return log_;
-    }
-
-    // What the window's client area holds now, read back from the window.
-    TBitmap ClientPixels(const TRect& rect)
-    {
-        TBitmap shot(rect.Width(), rect.Height());
-        BITMAPINFO info{};
-        info.bmiHeader = {sizeof(BITMAPINFOHEADER), rect.Width(), -rect.Height(), 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        void* bits = nullptr;
-        HBITMAP target = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HDC memory = CreateCompatibleDC(nullptr);
-        HGDIOBJ previous = SelectObject(memory, target);
-        HDC dc = GetDC(window_);
-        BitBlt(memory, 0, 0, rect.Width(), rect.Height(), dc, rect.Left, rect.Top, SRCCOPY);
-        ReleaseDC(window_, dc);
-        GdiFlush();
-        for (int y = 0; y < rect.Height(); ++y)
-            for (int x = 0; x < rect.Width(); ++x)
-                shot.Row(y)[x] = static_cast<const std::uint32_t*>(bits)[y * rect.Width() + x] & 0xFFFFFF;
-        SelectObject(memory, previous);
-        DeleteDC(memory);
-        DeleteObject(target);
-        return shot;
-    }
-
-    void ExpectWindowShowsThePage()
-    {
-        const TBitmap shot = ClientPixels(PageRect);
-        const TPixels& page = Form1->DrawImage.Canvas()->Pixels();
-        int wrong = 0;
-        for (int y = 0; y < page.Height; ++y)
-            wrong += std::memcmp(shot.Row(y), page.Row(y), static_cast<std::size_t>(page.Width) * 4) != 0;
-        EXPECT_EQ(wrong, 0) << "rows of the page area that are not the page's";
-    }
-
-    std::string previousTitle_;
-    std::vector<Drawing> log_;
     HWND window_ = nullptr;
     HWND box_ = nullptr;
 };
@@ -219,34 +151,6 @@ TEST_F(MainWindow, CheckBoxTogglesFlickerModeByClickAndSpace)
     PostKey(box_, VK_ESCAPE);
     Application->ProcessMessages();
     EXPECT_FALSE(Application->Terminated());
-}
-
-TEST_F(MainWindow, WithTheBoxClearEachFrameIsOneBlockCopyAndNothingElse)
-{
-    for (int frame = 1; frame <= 30; ++frame) {
-        SCOPED_TRACE(frame);
-        EXPECT_EQ(Frame(), OneCopy);
-    }
-    ExpectWindowShowsThePage();
-}
-
-TEST_F(MainWindow, FlickerModeErasesThenPaintsThePageAfterEveryFrame)
-{
-    RunFrames(5);
-    EXPECT_EQ(ClickCheckBox(), EraseAndPaint);
-    for (int frame = 1; frame <= 30; ++frame) {
-        SCOPED_TRACE(frame);
-        EXPECT_EQ(Frame(), EraseAndPaint);
-    }
-    ExpectWindowShowsThePage();
-
-    EXPECT_EQ(ClickCheckBox(), (std::vector<Drawing>{{TWindowDrawing::Erase, PageRect}}))
-        << "hiding the page leaves the window colour until the next copy";
-    for (int frame = 1; frame <= 5; ++frame) {
-        SCOPED_TRACE(frame);
-        EXPECT_EQ(Frame(), OneCopy);
-    }
-    ExpectWindowShowsThePage();
 }
 
 TEST_F(MainWindow, MinimizingTakesTheTaskbarWindowDownAndRestoringBringsBothBack)

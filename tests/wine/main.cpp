@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,10 @@ class WineEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        server = std::make_unique<TXServer>();
+        // As large a screen as desktops set for larger text have, so that the grown window lies
+        // wholly on it. Wine keeps the screen size it first saw in the prefix and draws nothing
+        // beyond it, hence the prefix's name: one made on a smaller screen is not reused.
+        server = std::make_unique<TXServer>(std::vector<std::string>{"-screen", "0", "1920x1200x24"});
         setenv("DISPLAY", server->Display().c_str(), 1);
         setenv("TORVANI_WINEPREFIX", TORVANI_WINEPREFIX, 1);
         // Made now, once, so that no test's deadline includes making the prefix.
@@ -51,11 +55,6 @@ const std::string& TestDisplay()
     return server->Display();
 }
 
-std::string ProgramPath(const std::string& name)
-{
-    return std::string(TORVANI_BIN_DIR) + "/" + name;
-}
-
 std::string WindowsProgramPath(const std::string& name)
 {
     return std::string(TORVANI_WINDOWS_BIN_DIR) + "/" + name;
@@ -67,11 +66,6 @@ int SetLogPixels(int dpi)
                                 " reg add 'HKCU\\Control Panel\\Desktop' /v LogPixels /t REG_DWORD /d " +
                                 std::to_string(dpi) + " /f >/dev/null 2>&1";
     return WEXITSTATUS(std::system(command.c_str()));
-}
-
-std::string AssetPath(const std::string& name)
-{
-    return std::string(TORVANI_ASSETS_DIR) + "/" + name;
 }
 
 int main(int argc, char** argv)

@@ -1,0 +1,46 @@
+// The Win32 window's part in the window tests of tests/window/: the check box clicked as the
+// system clicks it, the client area read back from the window, and the form and the exception box
+// found among this process's windows and driven with the messages the system would post.
+#include "FailingFramesFixture.h"
+#include "Win32Windows.h"
+#include "WindowDrawingFixture.h"
+
+void ClickCheckBoxAsTheUser()
+{
+    SendMessageW(FindChild(FindShownWindow(MainCaption), L"Button"), BM_CLICK, 0, 0);
+}
+
+TBitmap ShownClientArea(const TRect& rect)
+{
+    return ClientPixels(FindShownWindow(MainCaption), rect);
+}
+
+bool WaitForShown(TTopWindow window, bool shown, std::chrono::milliseconds timeout)
+{
+    return WaitUntil(
+        [&] { return ((window == TTopWindow::Form ? FindShownWindow(FrameFormCaptionW) : FindBox()) != nullptr) == shown; },
+        timeout);
+}
+
+// A click and Space, posted straight to the check box: nothing but the disabled form stops them.
+void UserInputOnCheckBox()
+{
+    HWND check = FindChild(FindShownWindow(FrameFormCaptionW), L"Button");
+    PostMessageW(check, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    PostMessageW(check, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    PostKey(check, VK_SPACE);
+}
+
+void DismissBox(TDismiss how)
+{
+    HWND box = FindBox();
+    if (how == TDismiss::CloseBox)
+        PostMessageW(box, WM_SYSCOMMAND, SC_CLOSE, 0);
+    else
+        PostKey(FindChild(box, L"Button", L"OK"), how == TDismiss::Return ? VK_RETURN : VK_ESCAPE);
+}
+
+void RequestFormClose()
+{
+    PostMessageW(FindShownWindow(FrameFormCaptionW), WM_SYSCOMMAND, SC_CLOSE, 0);
+}
