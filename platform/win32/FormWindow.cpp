@@ -10,6 +10,7 @@
 #include "platform/Forms.h"
 #include "platform/win32/Desktop.h"
 #include "platform/win32/DibPage.h"
+#include "platform/win32/Dpi.h"
 
 namespace {
 
@@ -24,6 +25,8 @@ constexpr wchar_t ControlFace[] = L"Tahoma";
 constexpr DWORD Style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr DWORD ExStyle = 0;
 constexpr int FirstControlId = 100;
+// Sent before WM_DPICHANGED on Windows 10 1703 and later; the headers name it only for those.
+constexpr UINT GetDpiScaledSize = 0x02E4;
 
 HFONT CreateFormFont(const wchar_t* face, int pixelHeight)
 {
@@ -31,23 +34,41 @@ HFONT CreateFormFont(const wchar_t* face, int pixelHeight)
                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face);
 }
 
-// The real text height of the form's font at the system's pixels per inch: a desktop set for
-// large fonts makes it taller, and the layout grows with it.
-int TextHeight(const TForm& form)
+// The real text height of the form's font at that many pixels per inch: a desktop set for larger
+// text makes it taller, and the layout grows with it. The design face is a bitmap face of a few
+// sizes (13, 16, 20, then 40 pixels); where the one it has is smaller than the DPI asks for, the
+// DPI's own height is taken, so that the layout never grows less than the DPI does.
+int TextHeight(const TForm& form, int dpi)
 {
     HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
     HFONT font = CreateFormFont(DesignFace, MulDiv(std::abs(form.FontHeight()), dpi, DesignDpi));
     TEXTMETRICW metrics{};
-    bool measured = false;
     if (font != nullptr) {
         HGDIOBJ previous = SelectObject(screen, font);
-        measured = GetTextMetricsW(screen, &metrics) != 0 && metrics.tmHeight > 0;
+        if (!GetTextMetricsW(screen, &metrics))
+            metrics.tmHeight = 0;
         SelectObject(screen, previous);
         DeleteObject(font);
     }
     ReleaseDC(nullptr, screen);
-    return measured ? metrics.tmHeight : DesignTextHeight;
+    return std::max(static_cast<int>(metrics.tmHeight), MulDiv(DesignTextHeight, dpi, DesignDpi));
+}
+
+// How wide a check box must be for its whole caption in that font: the mark, the gap the button
+// leaves after it (half a digit), then the text.
+int CheckBoxWidthFor(HWND button, HFONT font, int dpi)
+{
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(button)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(button, text.data(), static_cast<int>(text.size()))));
+    HDC dc = GetDC(button);
+    HGDIOBJ previous = SelectObject(dc, font);
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    SIZE digit{};
+    GetTextExtentPoint32W(dc, L"0", 1, &digit);
+    SelectObject(dc, previous);
+    ReleaseDC(button, dc);
+    return CheckMarkWidth(dpi) + digit.cx / 2 + extent.cx;
 }
 
 // A colour bitmap with no alpha and an all-opaque mask: the icon exactly as drawn.
@@ -96,7 +117,7 @@ void RegisterFormClass()
 // drawing, followed by GdiFlush, is on its way to the screen, which is what lets flicker mode
 // show its flicker.
 struct TFormWindow::Impl {
-    Impl(TForm& form, int textHeight) : form(form), textHeight(textHeight) {}
+    explicit Impl(TForm& form) : form(form) {}
     ~Impl();
     // Apart from construction, so that what a failure leaves behind is released by ~Impl.
     void Create();
@@ -112,6 +133,11 @@ struct TFormWindow::Impl {
     void Close();
     bool IsMain() const { return &form == Application->MainForm(); }
     int Scaled(int value) const { return MulDiv(value, textHeight, DesignTextHeight); }
+    // The layout at a DPI: the text height there and the font for it, the check boxes' places
+    // and sizes, and the window's size. The window takes `place` when given, else the place the
+    // form asks for, moved onto the work area as far as it must.
+    void Layout(int newDpi, const RECT* place);
+    SIZE OuterAt(int atDpi) const;
 
     struct Box {
         TCheckBox* control;
@@ -119,7 +145,8 @@ struct TFormWindow::Impl {
     };
 
     TForm& form;
-    int textHeight;
+    int dpi = DesignDpi;
+    int textHeight = DesignTextHeight;
     HWND window = nullptr;
     HDC dc = nullptr;
     HBRUSH background = nullptr;
@@ -142,13 +169,9 @@ void TFormWindow::Impl::Create()
         background = CreateSolidBrush(ToColorRef(form.Color()));
         ownBackground = true;
     }
-    font = CreateFormFont(ControlFace, Scaled(std::abs(form.FontHeight())));
-
-    RECT outer{0, 0, Scaled(form.ClientWidth()), Scaled(form.ClientHeight())};
-    AdjustWindowRectEx(&outer, Style, FALSE, ExStyle);
-    window = CreateWindowExW(ExStyle, FormClass, Widen(form.Caption()).c_str(), Style, form.Left(), form.Top(),
-                             outer.right - outer.left, outer.bottom - outer.top, ApplicationWindow(), nullptr,
-                             Instance(), this);
+    // Sized and placed by Layout once it is there, as its DPI is that of the monitor it is on.
+    window = CreateWindowExW(ExStyle, FormClass, Widen(form.Caption()).c_str(), Style, form.Left(), form.Top(), 0, 0,
+                             ApplicationWindow(), nullptr, Instance(), this);
     if (window == nullptr)
         throw EOutOfResources();
     dc = GetDC(window);
@@ -175,17 +198,51 @@ void TFormWindow::Impl::Create()
     int id = FirstControlId;
     for (TCheckBox* box : checkBoxes) {
         const DWORD style = WS_CHILD | WS_TABSTOP | BS_AUTOCHECKBOX | (box->Visible() ? WS_VISIBLE : 0);
-        HWND button = CreateWindowExW(0, L"BUTTON", Widen(box->Caption()).c_str(), style, Scaled(box->Left()),
-                                      Scaled(box->Top()), Scaled(box->Width()), Scaled(box->Height()), window,
+        HWND button = CreateWindowExW(0, L"BUTTON", Widen(box->Caption()).c_str(), style, 0, 0, 0, 0, window,
                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), Instance(), nullptr);
         if (button == nullptr)
             throw EOutOfResources();
-        SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         SendMessageW(button, BM_SETCHECK, box->Checked() ? BST_CHECKED : BST_UNCHECKED, 0);
         boxes.push_back({box, button});
         if (box->Visible() && firstFocus == nullptr)
             firstFocus = button;
     }
+    Layout(WindowDpi(window), nullptr);
+}
+
+void TFormWindow::Impl::Layout(int newDpi, const RECT* place)
+{
+    dpi = newDpi;
+    textHeight = TextHeight(form, dpi);
+    HFONT previous = font;
+    font = CreateFormFont(ControlFace, Scaled(std::abs(form.FontHeight())));
+    for (const Box& box : boxes) {
+        SendMessageW(box.window, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+        // No text is cut: a caption wider than the scaled box widens it.
+        const int width = std::max(Scaled(box.control->Width()), CheckBoxWidthFor(box.window, font, dpi));
+        SetWindowPos(box.window, nullptr, Scaled(box.control->Left()), Scaled(box.control->Top()), width,
+                     Scaled(box.control->Height()), SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (previous != nullptr)
+        DeleteObject(previous);
+
+    RECT target{};
+    if (place != nullptr) {
+        target = *place;
+    } else {
+        const SIZE outer = OuterAt(dpi);
+        const POINT at = FitToWorkArea({form.Left(), form.Top(), form.Left() + outer.cx, form.Top() + outer.cy});
+        target = {at.x, at.y, at.x + outer.cx, at.y + outer.cy};
+    }
+    SetWindowPos(window, nullptr, target.left, target.top, target.right - target.left, target.bottom - target.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+SIZE TFormWindow::Impl::OuterAt(int atDpi) const
+{
+    const int height = atDpi == dpi ? textHeight : TextHeight(form, atDpi);
+    return OuterSize(MulDiv(form.ClientWidth(), height, DesignTextHeight),
+                     MulDiv(form.ClientHeight(), height, DesignTextHeight), Style, ExStyle, atDpi);
 }
 
 TFormWindow::Impl::~Impl()
@@ -257,6 +314,23 @@ LRESULT TFormWindow::Impl::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     case WM_CLOSE:
         Close();
+        return 0;
+    case GetDpiScaledSize:
+        // The size the layout will have there, so that the rectangle the system suggests next
+        // holds it exactly.
+        *reinterpret_cast<SIZE*>(lParam) = OuterAt(static_cast<int>(wParam));
+        return TRUE;
+    case WM_GETMINMAXINFO: {
+        // At a larger scale the layout may be larger than the screen; it still keeps its size.
+        auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+        const SIZE outer = OuterAt(dpi);
+        limits->ptMaxTrackSize.x = std::max(limits->ptMaxTrackSize.x, outer.cx);
+        limits->ptMaxTrackSize.y = std::max(limits->ptMaxTrackSize.y, outer.cy);
+        return 0;
+    }
+    case WM_DPICHANGED:
+        // Moved to a screen of another scale: laid out again for it, in the rectangle suggested.
+        Layout(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
         return 0;
     case WM_SYSCOMMAND:
         // The taskbar button is the application window's, so it is the one that goes down, and
@@ -360,7 +434,7 @@ int FirstShowCommand()
 TFormWindow::TFormWindow(TForm& form)
 {
     SetUpProcess();
-    impl_ = std::make_unique<Impl>(form, TextHeight(form));
+    impl_ = std::make_unique<Impl>(form);
     impl_->Create();
 }
 

@@ -172,7 +172,8 @@ TEST_F(MainWindow, CheckBoxIsAnAutoCheckBoxInAFontWithCyrillicAndHasTheFocus)
     const RECT rect = ClientRectOf(box_);
     EXPECT_EQ(rect.left, 176);
     EXPECT_EQ(rect.top, 488);
-    EXPECT_EQ(rect.right - rect.left, 217);
+    // As designed, or wider where the caption needs more in the face used here.
+    EXPECT_GE(rect.right - rect.left, 217);
     EXPECT_EQ(rect.bottom - rect.top, 17);
     EXPECT_EQ(GetFocus(), box_);
 
@@ -190,14 +191,17 @@ TEST_F(MainWindow, CheckBoxIsAnAutoCheckBoxInAFontWithCyrillicAndHasTheFocus)
     wchar_t face[LF_FACESIZE] = {};
     GetTextFaceW(dc, LF_FACESIZE, face);
     const std::wstring caption = Text(box_);
-    SIZE extent{};
+    SIZE extent{}, digit{};
     GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
+    GetTextExtentPoint32W(dc, L"0", 1, &digit);
     std::vector<WORD> glyphs(caption.size());
     GetGlyphIndicesW(dc, caption.c_str(), static_cast<int>(caption.size()), glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS);
     SelectObject(dc, previous);
     ReleaseDC(box_, dc);
     EXPECT_STREQ(face, L"Tahoma");
-    EXPECT_LT(extent.cx, 217 - GetSystemMetrics(SM_CXMENUCHECK)) << "caption wider than the box leaves for it";
+    // The button leaves the mark and half a digit before the text.
+    EXPECT_LE(extent.cx, rect.right - rect.left - GetSystemMetrics(SM_CXMENUCHECK) - digit.cx / 2)
+        << "caption wider than the box leaves for it";
     for (std::size_t i = 0; i < glyphs.size(); ++i)
         EXPECT_NE(glyphs[i], 0xFFFF) << "no glyph for character " << i;
 }
@@ -246,6 +250,43 @@ TEST_F(MainWindow, FlickerModeErasesThenPaintsThePageAfterEveryFrame)
         SCOPED_TRACE(frame);
         EXPECT_EQ(Frame(), OneCopy);
     }
+    ExpectWindowShowsThePage();
+}
+
+// Moved to a screen of twice the scale: the layout twice the designed one, in the rectangle the
+// system suggests, which is the one the window asked for beforehand; the page stays as drawn.
+TEST_F(MainWindow, AnotherScreensScaleLaysTheWindowOutAgainInTheSuggestedRectangle)
+{
+    constexpr UINT GetDpiScaledSize = 0x02E4;
+    SIZE asked{};
+    ASSERT_TRUE(SendMessageW(window_, GetDpiScaledSize, 192, reinterpret_cast<LPARAM>(&asked)));
+    // Twice the client area, and a frame at least as wide as this screen's.
+    RECT frame{0, 0, 1602, 1018};
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE)));
+    EXPECT_GE(asked.cx, frame.right - frame.left);
+    EXPECT_GE(asked.cy, frame.bottom - frame.top);
+    EXPECT_LT(asked.cx, frame.right - frame.left + 40);
+
+    // Larger than this screen, as it may be on the other one.
+    RECT suggested{40, 30, 40 + asked.cx, 30 + asked.cy};
+    SendMessageW(window_, WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&suggested));
+    Application->ProcessMessages();
+    RECT outer{};
+    GetWindowRect(window_, &outer);
+    EXPECT_EQ(outer.left, 40);
+    EXPECT_EQ(outer.top, 30);
+    EXPECT_EQ(outer.right - outer.left, asked.cx);
+    EXPECT_EQ(outer.bottom - outer.top, asked.cy);
+    const RECT box = ClientRectOf(box_);
+    EXPECT_EQ(box.left, 352);
+    EXPECT_EQ(box.top, 976);
+    EXPECT_GE(box.right - box.left, 434);
+    EXPECT_EQ(box.bottom - box.top, 34);
+    LOGFONTW logFont{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(box_, WM_GETFONT, 0, 0)), sizeof logFont, &logFont);
+    EXPECT_EQ(logFont.lfHeight, -22);
+    EXPECT_EQ(Frame(), OneCopy);
     ExpectWindowShowsThePage();
 }
 
