@@ -1,5 +1,6 @@
-# The Windows ZIP holds the program and its four pictures in one folder, and nothing else.
-# cmake -DBUILD=<build-windows> -DOUT=<scratch folder> -P CheckWindowsZip.cmake
+# The Windows ZIP holds the program, its four pictures, the README and the licence (once the
+# source tree has one) in one folder, and nothing else.
+# cmake -DBUILD=<build-windows> -DOUT=<scratch folder> -DSOURCE=<source tree> -P CheckWindowsZip.cmake
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
 execute_process(COMMAND cpack -G ZIP -B ${OUT} WORKING_DIRECTORY ${BUILD} RESULT_VARIABLE failed
@@ -15,8 +16,12 @@ endif()
 string(REPLACE "\n" ";" entries "${listing}")
 list(FILTER entries EXCLUDE REGEX "/$|^$")
 list(SORT entries)
-set(expected torvani-windows-x64/BG1.bmp torvani-windows-x64/BG2.bmp torvani-windows-x64/UnitL.bmp
-             torvani-windows-x64/UnitR.bmp torvani-windows-x64/torvani.exe)
+set(expected torvani-windows-x64/BG1.bmp torvani-windows-x64/BG2.bmp torvani-windows-x64/README.txt
+             torvani-windows-x64/UnitL.bmp torvani-windows-x64/UnitR.bmp torvani-windows-x64/torvani.exe)
+if(EXISTS ${SOURCE}/LICENSE)
+  list(APPEND expected torvani-windows-x64/LICENSE.txt)
+  list(SORT expected)
+endif()
 if(NOT entries STREQUAL expected)
   message(FATAL_ERROR "the ZIP holds\n  ${entries}\nnot\n  ${expected}")
 endif()

@@ -210,14 +210,22 @@ TEST_F(WineProgramTest, MainWindowCloseEndsTheProgramDespiteMissingSprites)
     }
 }
 
-// A desktop set for 120 pixels per inch, where the form's font is 16 pixels high instead of 13:
-// the window and the check box grow by 16/13, the place and the page stay as designed.
-class LargeTextTest : public WineProgramTest {
+// Desktops set for larger text, on a 1280 x 1024 screen: the form's font is 16, 20 and 26 pixels
+// high instead of 13 at 120, 144 and 192 pixels per inch, and the window and the check box grow
+// by that ratio while the page stays as drawn. The window keeps its designed place where it fits
+// and otherwise moves just enough to be on the screen, or to its corner when it is larger.
+struct DpiCase {
+    int dpi;
+    int clientWidth, clientHeight;
+    TRect box; // the scaled check box, as far as its designed width goes
+};
+
+class DpiTest : public WineProgramTest, public ::testing::WithParamInterface<DpiCase> {
 protected:
     void SetUp() override
     {
         WineProgramTest::SetUp();
-        ASSERT_EQ(SetLogPixels(120), 0);
+        ASSERT_EQ(SetLogPixels(GetParam().dpi), 0);
     }
     void TearDown() override
     {
@@ -226,34 +234,54 @@ protected:
     }
 };
 
-TEST_F(LargeTextTest, WindowAndCheckBoxGrowWithTheTextWhileThePageStaysAsDrawn)
+TEST_P(DpiTest, WindowGrowsWithTheTextOnTheScreenWhileThePageStaysAsDrawn)
 {
+    const DpiCase& c = GetParam();
+    constexpr int ScreenWidth = 1280, ScreenHeight = 1024;
     UseAssets();
     std::unique_ptr<TProcess> program = StartExe("torvani.exe");
     TXClient client(TestDisplay());
     const TXWindow window = client.WaitForWindow(MainCaption, StartTimeout);
     ASSERT_NE(window, 0u);
     const TXGeometry geometry = client.Geometry(window);
-    EXPECT_EQ(geometry.Left, 358);
-    EXPECT_EQ(geometry.Top, 272);
-    ASSERT_EQ((geometry.Width - 986) % 2, 0) << "client width 986 expected in window width " << geometry.Width;
-    const TRect clientArea = ClientIn(geometry, 986, 626);
+    ASSERT_EQ((geometry.Width - c.clientWidth) % 2, 0)
+        << "client width " << c.clientWidth << " expected in window width " << geometry.Width;
+    if (geometry.Width <= ScreenWidth && geometry.Height <= ScreenHeight) {
+        EXPECT_EQ(geometry.Left, std::min(358, ScreenWidth - geometry.Width));
+        EXPECT_EQ(geometry.Top, std::min(272, ScreenHeight - geometry.Height));
+    } else {
+        EXPECT_EQ(geometry.Left, 0) << "larger than the screen: at its corner";
+        EXPECT_EQ(geometry.Top, 0);
+    }
+    const TRect clientArea = ClientIn(geometry, c.clientWidth, c.clientHeight);
     ASSERT_GT(clientArea.Left, 0);
     ASSERT_GT(clientArea.Top, clientArea.Left);
     const TColor face = WindowColour(client, window, clientArea);
     const TBitmap first = PausedPage(*program, client, window, Offset(PageRect, clientArea), face);
     EXPECT_GT(FindFrame(first), 0) << "the page at the client origin is not a page the frame step composed";
 
-    // Only the box where the scaled layout puts it takes a click at its centre.
-    const TRect box = Offset({217, 601, 217 + 267, 601 + 21}, clientArea);
-    const TBitmap unchecked = client.Screenshot(window, box);
+    // Only the box where the scaled layout puts it takes a click at its centre, where the screen
+    // shows it.
+    const TRect box = Offset(c.box, clientArea);
     program->Resume();
+    if (geometry.Top + box.Bottom > ScreenHeight) {
+        client.SendDeleteWindow(window);
+        EXPECT_EQ(program->WaitForExit(EndTimeout), std::optional<int>(0));
+        return;
+    }
+    const TBitmap unchecked = client.Screenshot(window, box);
     client.Click(geometry.Left + (box.Left + box.Right) / 2, geometry.Top + (box.Top + box.Bottom) / 2);
     EXPECT_TRUE(WaitForChange(client, window, box, unchecked)) << "no box took a click at its scaled centre";
 
     client.SendDeleteWindow(window);
     EXPECT_EQ(program->WaitForExit(EndTimeout), std::optional<int>(0));
 }
+
+INSTANTIATE_TEST_SUITE_P(LargerText, DpiTest,
+                         ::testing::Values(DpiCase{120, 986, 626, {217, 601, 217 + 267, 601 + 21}},
+                                           DpiCase{144, 1232, 783, {271, 751, 271 + 334, 751 + 26}},
+                                           DpiCase{192, 1602, 1018, {352, 976, 352 + 434, 976 + 34}}),
+                         [](const auto& info) { return std::to_string(info.param.dpi) + "dpi"; });
 
 std::string Slurp(const std::filesystem::path& path)
 {
