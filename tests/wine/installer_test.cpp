@@ -92,7 +92,7 @@ protected:
 
     void TearDown() override
     {
-        (void)std::system(("WINEPREFIX='" + prefix_.string() + "' wineserver -k 2>/dev/null").c_str());
+        [[maybe_unused]] const int ended = std::system(("WINEPREFIX='" + prefix_.string() + "' wineserver -k 2>/dev/null").c_str());
         setenv("TORVANI_WINEPREFIX", previousPrefix_.c_str(), 1);
         WineProgramTest::TearDown();
     }
@@ -174,7 +174,7 @@ TEST_F(InstallerTest, SilentInstallShortcutStartAndSilentUninstall)
 
     // Under Wine the program's file stayed in use after the program had ended, and the uninstaller
     // left it behind; once the prefix's server has ended it is free.
-    (void)std::system(("WINEPREFIX='" + prefix_.string() + "' wineserver -w").c_str());
+    [[maybe_unused]] const int ended = std::system(("WINEPREFIX='" + prefix_.string() + "' wineserver -w").c_str());
     // The uninstaller goes on from a copy of itself in the temporary folder: the install folder
     // goes once that copy is done.
     ASSERT_EQ(Wine("'" + (folder / "Uninstall.exe").string() + "' /S"), 0);
