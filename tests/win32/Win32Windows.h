@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "Drawings.h"
+#include "WaitUntil.h"
 #include "platform/Forms.h"
 
 using namespace std::chrono_literals;
@@ -60,19 +61,6 @@ inline RECT ClientRectOf(HWND child)
     GetWindowRect(child, &rect);
     MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
     return rect;
-}
-
-// Waits, on any thread, until condition holds; false after the timeout.
-template <class Condition>
-bool WaitUntil(Condition condition, std::chrono::milliseconds timeout = 10s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
 }
 
 // A key as the window under the keyboard focus gets it from the system: pressed, then released.

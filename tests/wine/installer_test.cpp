@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "WaitUntil.h"
 #include "WineE2e.h"
 
 namespace {
@@ -107,18 +108,6 @@ protected:
     std::string previousPrefix_;
 };
 
-template <class Condition>
-bool WaitFor(Condition condition, std::chrono::seconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(100ms);
-    }
-    return true;
-}
-
 TEST_F(InstallerTest, SilentInstallShortcutStartAndSilentUninstall)
 {
     const fs::path package = dir_ / "package";
@@ -178,7 +167,7 @@ TEST_F(InstallerTest, SilentInstallShortcutStartAndSilentUninstall)
     // The uninstaller goes on from a copy of itself in the temporary folder: the install folder
     // goes once that copy is done.
     ASSERT_EQ(Wine("'" + (folder / "Uninstall.exe").string() + "' /S"), 0);
-    EXPECT_TRUE(WaitFor([&] { return !fs::exists(folder); }, 60s)) << "the install folder is left behind";
+    EXPECT_TRUE(WaitUntil([&] { return !fs::exists(folder); }, 60s)) << "the install folder is left behind";
     EXPECT_FALSE(fs::exists(shortcuts[0])) << "the shortcut is left behind";
     EXPECT_FALSE(fs::exists(shortcuts[0].parent_path())) << "the Start-menu folder is left behind";
     EXPECT_NE(Wine("reg query " + key), 0) << "the Apps & features entry is left behind";
