@@ -56,18 +56,15 @@ int TextHeight(const TForm& form, int dpi)
 
 // How wide a check box must be for its whole caption in that font: the mark, the gap the button
 // leaves after it (half a digit), then the text.
-int CheckBoxWidthFor(HWND button, HFONT font, int dpi)
+int CheckBoxWidthFor(const std::wstring& caption, HFONT font, int dpi)
 {
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(button)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(button, text.data(), static_cast<int>(text.size()))));
-    HDC dc = GetDC(button);
-    HGDIOBJ previous = SelectObject(dc, font);
-    SIZE extent{};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
-    SIZE digit{};
-    GetTextExtentPoint32W(dc, L"0", 1, &digit);
-    SelectObject(dc, previous);
-    ReleaseDC(button, dc);
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ previous = SelectObject(screen, font);
+    SIZE extent{}, digit{};
+    GetTextExtentPoint32W(screen, caption.c_str(), static_cast<int>(caption.size()), &extent);
+    GetTextExtentPoint32W(screen, L"0", 1, &digit);
+    SelectObject(screen, previous);
+    ReleaseDC(nullptr, screen);
     return CheckMarkWidth(dpi) + digit.cx / 2 + extent.cx;
 }
 
@@ -137,6 +134,10 @@ struct TFormWindow::Impl {
     // and sizes, and the window's size. The window takes `place` when given, else the place the
     // form asks for, moved onto the work area as far as it must.
     void Layout(int newDpi, const RECT* place);
+    // At the DPI of the layout: the font, where the window goes and its size, where a box goes.
+    void SetScale(int newDpi);
+    RECT WindowPlace() const;
+    RECT BoxPlace(const TCheckBox& box) const;
     SIZE OuterAt(int atDpi) const;
 
     struct Box {
@@ -169,11 +170,16 @@ void TFormWindow::Impl::Create()
         background = CreateSolidBrush(ToColorRef(form.Color()));
         ownBackground = true;
     }
-    // Sized and placed by Layout once it is there, as its DPI is that of the monitor it is on.
-    window = CreateWindowExW(ExStyle, FormClass, Widen(form.Caption()).c_str(), Style, form.Left(), form.Top(), 0, 0,
+    // Laid out at the system's DPI; laid out again below if the monitor it is on has another.
+    // Sized once it is there: Wine cuts a window created larger than the screen to the screen.
+    SetScale(WindowDpi(nullptr));
+    const RECT place = WindowPlace();
+    window = CreateWindowExW(ExStyle, FormClass, Widen(form.Caption()).c_str(), Style, place.left, place.top, 0, 0,
                              ApplicationWindow(), nullptr, Instance(), this);
     if (window == nullptr)
         throw EOutOfResources();
+    SetWindowPos(window, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
     dc = GetDC(window);
     if (IsMain())
         SetMainWindow(window);
@@ -198,42 +204,58 @@ void TFormWindow::Impl::Create()
     int id = FirstControlId;
     for (TCheckBox* box : checkBoxes) {
         const DWORD style = WS_CHILD | WS_TABSTOP | BS_AUTOCHECKBOX | (box->Visible() ? WS_VISIBLE : 0);
-        HWND button = CreateWindowExW(0, L"BUTTON", Widen(box->Caption()).c_str(), style, 0, 0, 0, 0, window,
+        const RECT at = BoxPlace(*box);
+        HWND button = CreateWindowExW(0, L"BUTTON", Widen(box->Caption()).c_str(), style, at.left, at.top,
+                                      at.right - at.left, at.bottom - at.top, window,
                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), Instance(), nullptr);
         if (button == nullptr)
             throw EOutOfResources();
+        SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         SendMessageW(button, BM_SETCHECK, box->Checked() ? BST_CHECKED : BST_UNCHECKED, 0);
         boxes.push_back({box, button});
         if (box->Visible() && firstFocus == nullptr)
             firstFocus = button;
     }
-    Layout(WindowDpi(window), nullptr);
+    if (WindowDpi(window) != dpi)
+        Layout(WindowDpi(window), nullptr);
 }
 
-void TFormWindow::Impl::Layout(int newDpi, const RECT* place)
+void TFormWindow::Impl::SetScale(int newDpi)
 {
     dpi = newDpi;
     textHeight = TextHeight(form, dpi);
     HFONT previous = font;
     font = CreateFormFont(ControlFace, Scaled(std::abs(form.FontHeight())));
-    for (const Box& box : boxes) {
+    for (const Box& box : boxes)
         SendMessageW(box.window, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-        // No text is cut: a caption wider than the scaled box widens it.
-        const int width = std::max(Scaled(box.control->Width()), CheckBoxWidthFor(box.window, font, dpi));
-        SetWindowPos(box.window, nullptr, Scaled(box.control->Left()), Scaled(box.control->Top()), width,
-                     Scaled(box.control->Height()), SWP_NOZORDER | SWP_NOACTIVATE);
-    }
     if (previous != nullptr)
         DeleteObject(previous);
+}
 
-    RECT target{};
-    if (place != nullptr) {
-        target = *place;
-    } else {
-        const SIZE outer = OuterAt(dpi);
-        const POINT at = FitToWorkArea({form.Left(), form.Top(), form.Left() + outer.cx, form.Top() + outer.cy});
-        target = {at.x, at.y, at.x + outer.cx, at.y + outer.cy};
+RECT TFormWindow::Impl::WindowPlace() const
+{
+    const SIZE outer = OuterAt(dpi);
+    const POINT at = FitToWorkArea({form.Left(), form.Top(), form.Left() + outer.cx, form.Top() + outer.cy});
+    return {at.x, at.y, at.x + outer.cx, at.y + outer.cy};
+}
+
+// No text is cut: a caption wider than the scaled box widens it.
+RECT TFormWindow::Impl::BoxPlace(const TCheckBox& box) const
+{
+    const int left = Scaled(box.Left()), top = Scaled(box.Top());
+    const int width = std::max(Scaled(box.Width()), CheckBoxWidthFor(Widen(box.Caption()), font, dpi));
+    return {left, top, left + width, top + Scaled(box.Height())};
+}
+
+void TFormWindow::Impl::Layout(int newDpi, const RECT* place)
+{
+    SetScale(newDpi);
+    for (const Box& box : boxes) {
+        const RECT at = BoxPlace(*box.control);
+        SetWindowPos(box.window, nullptr, at.left, at.top, at.right - at.left, at.bottom - at.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
     }
+    const RECT target = place != nullptr ? *place : WindowPlace();
     SetWindowPos(window, nullptr, target.left, target.top, target.right - target.left, target.bottom - target.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }

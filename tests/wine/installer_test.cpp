@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include "WaitUntil.h"
 #include "WineE2e.h"
 
 namespace {
@@ -164,10 +163,12 @@ TEST_F(InstallerTest, SilentInstallShortcutStartAndSilentUninstall)
     // Under Wine the program's file stayed in use after the program had ended, and the uninstaller
     // left it behind; once the prefix's server has ended it is free.
     [[maybe_unused]] const int ended = std::system(("WINEPREFIX='" + prefix_.string() + "' wineserver -w").c_str());
-    // The uninstaller goes on from a copy of itself in the temporary folder: the install folder
-    // goes once that copy is done.
+    // The uninstaller goes on from a copy of itself in the temporary folder, which has done once
+    // the prefix's server has ended.
     ASSERT_EQ(Wine("'" + (folder / "Uninstall.exe").string() + "' /S"), 0);
-    EXPECT_TRUE(WaitUntil([&] { return !fs::exists(folder); }, 60s)) << "the install folder is left behind";
+    const std::string uninstalled = "WINEPREFIX='" + prefix_.string() + "' timeout 60 wineserver -w";
+    EXPECT_EQ(std::system(uninstalled.c_str()), 0) << "the uninstaller did not end";
+    EXPECT_FALSE(fs::exists(folder)) << "the install folder is left behind";
     EXPECT_FALSE(fs::exists(shortcuts[0])) << "the shortcut is left behind";
     EXPECT_FALSE(fs::exists(shortcuts[0].parent_path())) << "the Start-menu folder is left behind";
     EXPECT_NE(Wine("reg query " + key), 0) << "the Apps & features entry is left behind";

@@ -113,15 +113,21 @@ TEST_F(WineProgramTest, CheckBoxSwitchesFlickerModeOnAndOffWhileTheAnimationGoes
     ASSERT_GT(frameBefore, 0);
     program->Resume();
 
-    client.Click(clickX, clickY);
+    // The themed box marks the pointer over it, so after each click the pointer goes over the
+    // page, still over the window.
+    const auto clickBox = [&] {
+        client.Click(clickX, clickY);
+        client.MovePointer(geometry.Left + (page.Left + page.Right) / 2, geometry.Top + (page.Top + page.Bottom) / 2);
+    };
+    clickBox();
     ASSERT_TRUE(WaitForChange(client, window, box, unchecked)) << "the box did not take the click";
     const TBitmap flickering = client.Screenshot(window, page);
     EXPECT_TRUE(WaitForChange(client, window, page, flickering)) << "no frames in flicker mode";
-    client.Click(clickX, clickY);
+    clickBox();
     ASSERT_TRUE(WaitForSame(client, window, box, unchecked)) << "the second click did not clear the box";
 
-    // The pointer still over the box, so the keys go to the window: Escape closes nothing, Space
-    // toggles the focused box.
+    // The pointer over the window, so the keys go to it: Escape closes nothing, Space toggles
+    // the focused box.
     client.Key("Escape");
     client.Key("space");
     ASSERT_TRUE(WaitForChange(client, window, box, unchecked)) << "Space did not toggle the box";
@@ -287,6 +293,21 @@ std::string Slurp(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The manifest makes UTF-8 the code page the tools' arguments arrive in: a Cyrillic name names
+// the file, in and out, and the picture converts as the Linux build converts it.
+TEST_F(WineProgramTest, ToolsTakeTheirArgumentsInUtf8)
+{
+    std::filesystem::copy_file(AssetPath("UnitR.bmp"), dir_ / u8"Торвани.bmp");
+    const std::string windowsRun = "cd '" + dir_.string() + "' && " + TORVANI_WINE_RUN + " '" +
+                                   WindowsProgramPath("torvani-bmp.exe") + "' Торвани.bmp Рисунок.ppm";
+    const std::string linuxRun = "cd '" + dir_.string() + "' && '" + ProgramPath("torvani-bmp") +
+                                 "' Торвани.bmp linux.ppm";
+    ASSERT_EQ(std::system(windowsRun.c_str()), 0);
+    ASSERT_EQ(std::system(linuxRun.c_str()), 0);
+    ASSERT_FALSE(Slurp(dir_ / "linux.ppm").empty());
+    EXPECT_TRUE(Slurp(dir_ / u8"Рисунок.ppm") == Slurp(dir_ / "linux.ppm"));
 }
 
 // The same frames of the same pictures, composed by both builds, are the same files.
