@@ -35,9 +35,10 @@ HFONT CreateFormFont(const wchar_t* face, int pixelHeight)
 }
 
 // The real text height of the form's font at that many pixels per inch: a desktop set for larger
-// text makes it taller, and the layout grows with it. The design face is a bitmap face of a few
-// sizes (13, 16, 20, then 40 pixels); where the one it has is smaller than the DPI asks for, the
-// DPI's own height is taken, so that the layout never grows less than the DPI does.
+// text makes it taller, and the layout grows with it. The design face is a bitmap face with only a
+// few sizes (Wine's stays at 20 pixels from 144 to 240 pixels per inch); where the one it has is
+// smaller than the DPI asks for, the DPI's own height is taken, so that the layout never grows
+// less than the DPI does.
 int TextHeight(const TForm& form, int dpi)
 {
     HDC screen = GetDC(nullptr);
@@ -134,7 +135,8 @@ struct TFormWindow::Impl {
     // and sizes, and the window's size. The window takes `place` when given, else the place the
     // form asks for, moved onto the work area as far as it must.
     void Layout(int newDpi, const RECT* place);
-    // At the DPI of the layout: the font, where the window goes and its size, where a box goes.
+    // The text height and the font for a DPI; then, at that scale, where the window goes and its
+    // size, and where a box goes.
     void SetScale(int newDpi);
     RECT WindowPlace() const;
     RECT BoxPlace(const TCheckBox& box) const;
