@@ -715,14 +715,12 @@ void PutU32(std::uint8_t* p, std::uint32_t v)
     PutU16(p + 2, v >> 16);
 }
 
-} // namespace
+// A file this small is read whole in one call, headers and all: the calls cost more than the
+// bytes (on Wine each is a round trip to its server), and a sprite is read at every spawn.
+constexpr std::uint64_t WholeReadLimit = 64 * 1024;
 
-TBitmap ReadBmp(BmpSource& source, std::int64_t maxPixels)
+TBitmap ReadStaged(BmpSource& source, std::int64_t maxPixels)
 {
-    // An empty file is an empty picture, not a broken one.
-    if (source.Size() == 0)
-        return TBitmap();
-
     // The headers and the palette, each stage read once the bytes before it say how long it is.
     std::array<std::uint8_t, MaxHeadBytes> head;
     std::size_t have = 0;
@@ -758,10 +756,27 @@ TBitmap ReadBmp(BmpSource& source, std::int64_t maxPixels)
     return layout.Rle() ? DecodeRle(pixels, layout, palette) : DecodeUncompressed(pixels, layout, palette);
 }
 
+} // namespace
+
+TBitmap ReadBmp(BmpSource& source, std::int64_t maxPixels)
+{
+    // An empty file is an empty picture, not a broken one.
+    if (source.Size() == 0)
+        return TBitmap();
+    if (source.Size() > WholeReadLimit)
+        return ReadStaged(source, maxPixels);
+    const std::size_t size = static_cast<std::size_t>(source.Size());
+    const std::unique_ptr<std::uint8_t[]> whole = MakeBuffer(size);
+    MemorySource memory(whole.get(), source.ReadAt(0, whole.get(), size));
+    return ReadStaged(memory, maxPixels);
+}
+
 TBitmap DecodeBmp(const std::uint8_t* data, std::size_t size, std::int64_t maxPixels)
 {
+    if (size == 0)
+        return TBitmap();
     MemorySource source(data, size);
-    return ReadBmp(source, maxPixels);
+    return ReadStaged(source, maxPixels);
 }
 
 void WriteBmp24(const std::string& fileName, const TPixels& pixels)

@@ -27,10 +27,12 @@ protected:
     ~BmpSource() = default;
 };
 
-// Reads the file header and the info header first and validates them, then exactly the bytes the
-// layout needs: the palette and the pixel rows, nothing between them and nothing after. An RLE
-// stream declares no length, so it is read to the end of the data, but never further than the
-// longest stream a picture of that size can need. Fewer than 14 bytes raise EReadError, headers
+// A source of at most 64 KB is read whole in one call. A larger one is read in stages: the file
+// header and the info header first, validated, then exactly the bytes the layout needs: the
+// palette and the pixel rows, nothing between them and nothing after. An RLE stream declares no
+// length, so it is read to the end of the data, but never further than the longest stream a
+// picture of that size can need. Either way the picture decodes from the same bytes with the same
+// checks and errors. Fewer than 14 bytes raise EReadError, headers
 // that make no sense (a picture of more than maxPixels pixels among them) EInvalidGraphic, pixel
 // data cut short EReadError. No data at all gives an empty bitmap.
 TBitmap ReadBmp(BmpSource& source, std::int64_t maxPixels = MaxBmpPixels);

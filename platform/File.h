@@ -26,6 +26,8 @@ public:
 private:
     std::intptr_t handle_; // a file descriptor, or a Windows HANDLE
     std::uint64_t size_ = 0;
+    // Where the handle's own file pointer is, on Windows, which reads from it.
+    [[maybe_unused]] std::uint64_t position_ = 0;
 };
 
 // A file written whole or not at all. The bytes go to a new file beside the target, under a name

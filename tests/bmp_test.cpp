@@ -113,6 +113,7 @@ public:
     std::uint64_t Size() const override { return bytes_.size(); }
     std::size_t ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t n) override
     {
+        ++calls_;
         std::size_t got = 0;
         for (; got < n && offset + got < bytes_.size(); ++got) {
             buffer[got] = bytes_[offset + got];
@@ -128,11 +129,13 @@ public:
         return static_cast<std::size_t>(taken_.rend() - last);
     }
     int Twice() const { return twice_; }
+    int Calls() const { return calls_; }
 
 private:
     std::vector<std::uint8_t> bytes_;
     std::vector<int> taken_;
     int twice_ = 0;
+    int calls_ = 0;
 };
 
 std::vector<std::uint8_t> WithTail(std::vector<std::uint8_t> bytes, std::size_t tail)
@@ -154,6 +157,32 @@ TEST(BmpRead, TakesEachByteOnceAndNothingAfterThePicture)
         EXPECT_EQ(PixelsOf(ReadBmp(source)), c.expected);
         EXPECT_EQ(source.Twice(), 0);
         EXPECT_LE(source.End(), bytes.size());
+    }
+}
+
+// A file of up to 64 KB, as sprites are, is taken in one read, headers and all, with the same
+// result; a larger one is taken in stages, each byte once. The 64 KB picture is 24-bit 128 x 170
+// with a tail that makes it one byte over or exactly at the limit.
+TEST(BmpRead, TakesASmallFileInOneRead)
+{
+    for (const VariantCase& c : Variants()) {
+        SCOPED_TRACE(c.name);
+        CountingSource source(BuildBmp(c.recipe));
+        EXPECT_EQ(PixelsOf(ReadBmp(source)), c.expected);
+        EXPECT_EQ(source.Calls(), 1);
+    }
+    const std::vector<std::uint8_t> large = BuildBmp(Direct(40, 24, 128, 170, std::vector<std::uint32_t>(128 * 170, 0x123456)));
+    ASSERT_LT(large.size(), 65536u);
+    struct Row {
+        std::size_t size;
+        bool oneRead;
+    };
+    for (const Row row : {Row{65536, true}, Row{65537, false}}) {
+        SCOPED_TRACE(row.size);
+        CountingSource source(WithTail(large, row.size - large.size()));
+        EXPECT_EQ(PixelsOf(ReadBmp(source)), std::vector<std::uint32_t>(128 * 170, 0x123456));
+        EXPECT_EQ(source.Calls() == 1, row.oneRead);
+        EXPECT_EQ(source.Twice(), 0);
     }
 }
 

@@ -3,7 +3,8 @@
 //   torvani-art OUTDIR
 //
 // writes OUTDIR/BG1.bmp and OUTDIR/BG2.bmp (800 x 475, 24-bit) and OUTDIR/UnitR.bmp and
-// OUTDIR/UnitL.bmp (60 x 41, 16 colours, magenta as the colour key).
+// OUTDIR/UnitL.bmp (60 x 41, 16 colours, magenta as the colour key), and the Windows programs'
+// icon, OUTDIR/torvani.ico (16, 24, 32, 48 and 256 pixels).
 //
 //   torvani-art --icons OUTDIR
 //
@@ -1347,7 +1348,7 @@ void PutChunk(std::vector<std::uint8_t>& png, const char* type, const std::vecto
     PutBig32(png, Crc32(png.data() + start, png.size() - start));
 }
 
-void WritePng(const std::string& fileName, const TBitmap& bitmap)
+std::vector<std::uint8_t> EncodePng(const TBitmap& bitmap)
 {
     std::vector<std::uint8_t> raw;
     for (int y = 0; y < bitmap.Height(); ++y) {
@@ -1385,7 +1386,102 @@ void WritePng(const std::string& fileName, const TBitmap& bitmap)
     PutChunk(png, "IHDR", header);
     PutChunk(png, "IDAT", zlib);
     PutChunk(png, "IEND", {});
-    WriteFile(fileName, png);
+    return png;
+}
+
+void WritePng(const std::string& fileName, const TBitmap& bitmap)
+{
+    WriteFile(fileName, EncodePng(bitmap));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The Windows icon file: the 32 x 32 drawing as it is, in its 16 colours, and the scene drawn
+// again at 16, 24 and 48 pixels in 32 bits and at 256 as PNG, as Windows keeps its largest.
+
+// An image of an icon file: the info header with the height of colour and mask together, the
+// colour rows bottom-up, then the mask rows, all clear (every pixel opaque).
+std::vector<std::uint8_t> IconBitmap(const TBitmap& bitmap, int bitCount)
+{
+    const int w = bitmap.Width(), h = bitmap.Height();
+    std::vector<std::uint32_t> palette;
+    if (bitCount == 4) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (std::find(palette.begin(), palette.end(), bitmap.Row(y)[x]) == palette.end())
+                    palette.push_back(bitmap.Row(y)[x]);
+        if (palette.size() > 16)
+            throw Exception("The icon has more than 16 colours");
+        palette.resize(16, 0);
+    }
+    const std::uint32_t rowBytes = (static_cast<std::uint32_t>(w) * bitCount + 31) / 32 * 4;
+    const std::uint32_t maskBytes = (static_cast<std::uint32_t>(w) + 31) / 32 * 4;
+    std::vector<std::uint8_t> b;
+    Put32(b, 40);
+    Put32(b, static_cast<std::uint32_t>(w));
+    Put32(b, static_cast<std::uint32_t>(2 * h));
+    Put16(b, 1);
+    Put16(b, static_cast<std::uint32_t>(bitCount));
+    Put32(b, 0);
+    Put32(b, (rowBytes + maskBytes) * static_cast<std::uint32_t>(h));
+    Put32(b, 0);
+    Put32(b, 0);
+    Put32(b, static_cast<std::uint32_t>(bitCount == 4 ? 16 : 0));
+    Put32(b, 0);
+    for (std::uint32_t c : palette)
+        Put32(b, c);
+    for (int y = h - 1; y >= 0; --y) {
+        std::vector<std::uint8_t> row(rowBytes, 0);
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t pixel = bitmap.Row(y)[x];
+            if (bitCount == 4) {
+                const auto index = static_cast<std::uint8_t>(std::find(palette.begin(), palette.end(), pixel) - palette.begin());
+                row[static_cast<std::size_t>(x / 2)] |= static_cast<std::uint8_t>(index << (x % 2 == 0 ? 4 : 0));
+            } else {
+                const std::uint32_t opaque = pixel | 0xFF000000u;
+                for (int k = 0; k < 4; ++k)
+                    row[static_cast<std::size_t>(4 * x + k)] = static_cast<std::uint8_t>(opaque >> (8 * k));
+            }
+        }
+        b.insert(b.end(), row.begin(), row.end());
+    }
+    b.resize(b.size() + maskBytes * static_cast<std::uint32_t>(h), 0);
+    return b;
+}
+
+void WriteIco(const std::string& fileName)
+{
+    struct Image {
+        int size, bitCount;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<Image> images;
+    for (int size : {16, 24, 32, 48, 256}) {
+        if (size == 32)
+            images.push_back({size, 4, IconBitmap(TorvaniIcon(), 4)});
+        else if (size == 256)
+            images.push_back({size, 24, EncodePng(DrawIcon(size))});
+        else
+            images.push_back({size, 32, IconBitmap(DrawIcon(size), 32)});
+    }
+    std::vector<std::uint8_t> b;
+    Put16(b, 0);
+    Put16(b, 1); // an icon, not a cursor
+    Put16(b, static_cast<std::uint32_t>(images.size()));
+    std::uint32_t offset = 6 + 16 * static_cast<std::uint32_t>(images.size());
+    for (const Image& image : images) {
+        b.push_back(static_cast<std::uint8_t>(image.size % 256)); // 0 means 256
+        b.push_back(static_cast<std::uint8_t>(image.size % 256));
+        b.push_back(static_cast<std::uint8_t>(image.bitCount == 4 ? 16 : 0));
+        b.push_back(0);
+        Put16(b, 1);
+        Put16(b, static_cast<std::uint32_t>(image.bitCount));
+        Put32(b, static_cast<std::uint32_t>(image.bytes.size()));
+        Put32(b, offset);
+        offset += static_cast<std::uint32_t>(image.bytes.size());
+    }
+    for (const Image& image : images)
+        b.insert(b.end(), image.bytes.begin(), image.bytes.end());
+    WriteFile(fileName, b);
 }
 
 } // namespace
@@ -1414,6 +1510,7 @@ int main(int argc, char** argv)
         DrawRider(right);
         WriteBmp4(dir + "/UnitR.bmp", right);
         WriteBmp4(dir + "/UnitL.bmp", right.Mirrored());
+        WriteIco(dir + "/torvani.ico");
     } catch (const Exception& e) {
         std::fprintf(stderr, "%s\n", e.Message().c_str());
         return 1;

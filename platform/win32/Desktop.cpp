@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "platform/Forms.h"
+#include "platform/win32/Dpi.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ void SetUpProcess()
     static const bool done = [] {
         // Without it the system reports 96 pixels per inch whatever the desktop uses, and
         // stretches the window's bitmap instead: the layout must scale with the real text.
-        SetProcessDPIAware();
+        BecomeDpiAware();
         WNDCLASSEXW windowClass{};
         windowClass.cbSize = sizeof windowClass;
         windowClass.lpfnWndProc = ApplicationProc;

@@ -71,24 +71,33 @@ InputFile::~InputFile()
     CloseHandle(HandleOf(handle_));
 }
 
+// The handle is synchronous, so a read goes from its file pointer, moved only where the read does
+// not start where the last one ended: under Wine an OVERLAPPED with the offset costs a round trip
+// to its server on every read.
 std::size_t InputFile::ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::size_t n)
 {
+    const HANDLE file = HandleOf(handle_);
+    if (offset != position_) {
+        LARGE_INTEGER to{};
+        to.QuadPart = static_cast<LONGLONG>(offset);
+        if (!SetFilePointerEx(file, to, nullptr, FILE_BEGIN)) {
+            position_ = UINT64_MAX;
+            throw EReadError();
+        }
+        position_ = offset;
+    }
     std::size_t done = 0;
     while (done < n) {
-        const std::uint64_t at = offset + done;
-        OVERLAPPED where {};
-        where.Offset = static_cast<DWORD>(at);
-        where.OffsetHigh = static_cast<DWORD>(at >> 32);
         const DWORD wanted = static_cast<DWORD>(std::min(n - done, MaxTransfer));
         DWORD got = 0;
-        if (!ReadFile(HandleOf(handle_), buffer + done, wanted, &got, &where)) {
-            if (GetLastError() == ERROR_HANDLE_EOF)
-                break;
+        if (!ReadFile(file, buffer + done, wanted, &got, nullptr)) {
+            position_ = UINT64_MAX;
             throw EReadError();
         }
         if (got == 0)
             break;
         done += got;
+        position_ += got;
     }
     return done;
 }

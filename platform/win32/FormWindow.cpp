@@ -10,6 +10,7 @@
 #include "platform/Forms.h"
 #include "platform/win32/Desktop.h"
 #include "platform/win32/DibPage.h"
+#include "platform/win32/Dpi.h"
 
 namespace {
 
@@ -24,6 +25,8 @@ constexpr wchar_t ControlFace[] = L"Tahoma";
 constexpr DWORD Style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 constexpr DWORD ExStyle = 0;
 constexpr int FirstControlId = 100;
+// Sent before WM_DPICHANGED on Windows 10 1703 and later; the headers name it only for those.
+constexpr UINT GetDpiScaledSize = 0x02E4;
 
 HFONT CreateFormFont(const wchar_t* face, int pixelHeight)
 {
@@ -31,23 +34,39 @@ HFONT CreateFormFont(const wchar_t* face, int pixelHeight)
                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face);
 }
 
-// The real text height of the form's font at the system's pixels per inch: a desktop set for
-// large fonts makes it taller, and the layout grows with it.
-int TextHeight(const TForm& form)
+// The real text height of the form's font at that many pixels per inch: a desktop set for larger
+// text makes it taller, and the layout grows with it. The design face is a bitmap face with only a
+// few sizes (Wine's stays at 20 pixels from 144 to 240 pixels per inch); where the one it has is
+// smaller than the DPI asks for, the DPI's own height is taken, so that the layout never grows
+// less than the DPI does.
+int TextHeight(const TForm& form, int dpi)
 {
     HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
     HFONT font = CreateFormFont(DesignFace, MulDiv(std::abs(form.FontHeight()), dpi, DesignDpi));
     TEXTMETRICW metrics{};
-    bool measured = false;
     if (font != nullptr) {
         HGDIOBJ previous = SelectObject(screen, font);
-        measured = GetTextMetricsW(screen, &metrics) != 0 && metrics.tmHeight > 0;
+        if (!GetTextMetricsW(screen, &metrics))
+            metrics.tmHeight = 0;
         SelectObject(screen, previous);
         DeleteObject(font);
     }
     ReleaseDC(nullptr, screen);
-    return measured ? metrics.tmHeight : DesignTextHeight;
+    return std::max(static_cast<int>(metrics.tmHeight), MulDiv(DesignTextHeight, dpi, DesignDpi));
+}
+
+// How wide a check box must be for its whole caption in that font: the mark, the gap the button
+// leaves after it (half a digit), then the text.
+int CheckBoxWidthFor(const std::wstring& caption, HFONT font, int dpi)
+{
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ previous = SelectObject(screen, font);
+    SIZE extent{}, digit{};
+    GetTextExtentPoint32W(screen, caption.c_str(), static_cast<int>(caption.size()), &extent);
+    GetTextExtentPoint32W(screen, L"0", 1, &digit);
+    SelectObject(screen, previous);
+    ReleaseDC(nullptr, screen);
+    return CheckMarkWidth(dpi) + digit.cx / 2 + extent.cx;
 }
 
 // A colour bitmap with no alpha and an all-opaque mask: the icon exactly as drawn.
@@ -96,7 +115,7 @@ void RegisterFormClass()
 // drawing, followed by GdiFlush, is on its way to the screen, which is what lets flicker mode
 // show its flicker.
 struct TFormWindow::Impl {
-    Impl(TForm& form, int textHeight) : form(form), textHeight(textHeight) {}
+    explicit Impl(TForm& form) : form(form) {}
     ~Impl();
     // Apart from construction, so that what a failure leaves behind is released by ~Impl.
     void Create();
@@ -112,6 +131,16 @@ struct TFormWindow::Impl {
     void Close();
     bool IsMain() const { return &form == Application->MainForm(); }
     int Scaled(int value) const { return MulDiv(value, textHeight, DesignTextHeight); }
+    // The layout at a DPI: the text height there and the font for it, the check boxes' places
+    // and sizes, and the window's size. The window takes `place` when given, else the place the
+    // form asks for, moved onto the work area as far as it must.
+    void Layout(int newDpi, const RECT* place);
+    // The text height and the font for a DPI; then, at that scale, where the window goes and its
+    // size, and where a box goes.
+    void SetScale(int newDpi);
+    RECT WindowPlace() const;
+    RECT BoxPlace(const TCheckBox& box) const;
+    SIZE OuterAt(int atDpi) const;
 
     struct Box {
         TCheckBox* control;
@@ -119,7 +148,8 @@ struct TFormWindow::Impl {
     };
 
     TForm& form;
-    int textHeight;
+    int dpi = DesignDpi;
+    int textHeight = DesignTextHeight;
     HWND window = nullptr;
     HDC dc = nullptr;
     HBRUSH background = nullptr;
@@ -142,15 +172,16 @@ void TFormWindow::Impl::Create()
         background = CreateSolidBrush(ToColorRef(form.Color()));
         ownBackground = true;
     }
-    font = CreateFormFont(ControlFace, Scaled(std::abs(form.FontHeight())));
-
-    RECT outer{0, 0, Scaled(form.ClientWidth()), Scaled(form.ClientHeight())};
-    AdjustWindowRectEx(&outer, Style, FALSE, ExStyle);
-    window = CreateWindowExW(ExStyle, FormClass, Widen(form.Caption()).c_str(), Style, form.Left(), form.Top(),
-                             outer.right - outer.left, outer.bottom - outer.top, ApplicationWindow(), nullptr,
-                             Instance(), this);
+    // Laid out at the system's DPI; laid out again below if the monitor it is on has another.
+    // Sized once it is there: Wine cuts a window created larger than the screen to the screen.
+    SetScale(WindowDpi(nullptr));
+    const RECT place = WindowPlace();
+    window = CreateWindowExW(ExStyle, FormClass, Widen(form.Caption()).c_str(), Style, place.left, place.top, 0, 0,
+                             ApplicationWindow(), nullptr, Instance(), this);
     if (window == nullptr)
         throw EOutOfResources();
+    SetWindowPos(window, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
     dc = GetDC(window);
     if (IsMain())
         SetMainWindow(window);
@@ -175,8 +206,9 @@ void TFormWindow::Impl::Create()
     int id = FirstControlId;
     for (TCheckBox* box : checkBoxes) {
         const DWORD style = WS_CHILD | WS_TABSTOP | BS_AUTOCHECKBOX | (box->Visible() ? WS_VISIBLE : 0);
-        HWND button = CreateWindowExW(0, L"BUTTON", Widen(box->Caption()).c_str(), style, Scaled(box->Left()),
-                                      Scaled(box->Top()), Scaled(box->Width()), Scaled(box->Height()), window,
+        const RECT at = BoxPlace(*box);
+        HWND button = CreateWindowExW(0, L"BUTTON", Widen(box->Caption()).c_str(), style, at.left, at.top,
+                                      at.right - at.left, at.bottom - at.top, window,
                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), Instance(), nullptr);
         if (button == nullptr)
             throw EOutOfResources();
@@ -186,6 +218,55 @@ void TFormWindow::Impl::Create()
         if (box->Visible() && firstFocus == nullptr)
             firstFocus = button;
     }
+    if (WindowDpi(window) != dpi)
+        Layout(WindowDpi(window), nullptr);
+}
+
+void TFormWindow::Impl::SetScale(int newDpi)
+{
+    dpi = newDpi;
+    textHeight = TextHeight(form, dpi);
+    HFONT previous = font;
+    font = CreateFormFont(ControlFace, Scaled(std::abs(form.FontHeight())));
+    for (const Box& box : boxes)
+        SendMessageW(box.window, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    if (previous != nullptr)
+        DeleteObject(previous);
+}
+
+RECT TFormWindow::Impl::WindowPlace() const
+{
+    const SIZE outer = OuterAt(dpi);
+    const POINT at = FitToWorkArea({form.Left(), form.Top(), form.Left() + outer.cx, form.Top() + outer.cy});
+    return {at.x, at.y, at.x + outer.cx, at.y + outer.cy};
+}
+
+// No text is cut: a caption wider than the scaled box widens it.
+RECT TFormWindow::Impl::BoxPlace(const TCheckBox& box) const
+{
+    const int left = Scaled(box.Left()), top = Scaled(box.Top());
+    const int width = std::max(Scaled(box.Width()), CheckBoxWidthFor(Widen(box.Caption()), font, dpi));
+    return {left, top, left + width, top + Scaled(box.Height())};
+}
+
+void TFormWindow::Impl::Layout(int newDpi, const RECT* place)
+{
+    SetScale(newDpi);
+    for (const Box& box : boxes) {
+        const RECT at = BoxPlace(*box.control);
+        SetWindowPos(box.window, nullptr, at.left, at.top, at.right - at.left, at.bottom - at.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    const RECT target = place != nullptr ? *place : WindowPlace();
+    SetWindowPos(window, nullptr, target.left, target.top, target.right - target.left, target.bottom - target.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+SIZE TFormWindow::Impl::OuterAt(int atDpi) const
+{
+    const int height = atDpi == dpi ? textHeight : TextHeight(form, atDpi);
+    return OuterSize(MulDiv(form.ClientWidth(), height, DesignTextHeight),
+                     MulDiv(form.ClientHeight(), height, DesignTextHeight), Style, ExStyle, atDpi);
 }
 
 TFormWindow::Impl::~Impl()
@@ -257,6 +338,23 @@ LRESULT TFormWindow::Impl::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     case WM_CLOSE:
         Close();
+        return 0;
+    case GetDpiScaledSize:
+        // The size the layout will have there, so that the rectangle the system suggests next
+        // holds it exactly.
+        *reinterpret_cast<SIZE*>(lParam) = OuterAt(static_cast<int>(wParam));
+        return TRUE;
+    case WM_GETMINMAXINFO: {
+        // At a larger scale the layout may be larger than the screen; it still keeps its size.
+        auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+        const SIZE outer = OuterAt(dpi);
+        limits->ptMaxTrackSize.x = std::max(limits->ptMaxTrackSize.x, outer.cx);
+        limits->ptMaxTrackSize.y = std::max(limits->ptMaxTrackSize.y, outer.cy);
+        return 0;
+    }
+    case WM_DPICHANGED:
+        // Moved to a screen of another scale: laid out again for it, in the rectangle suggested.
+        Layout(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
         return 0;
     case WM_SYSCOMMAND:
         // The taskbar button is the application window's, so it is the one that goes down, and
@@ -360,7 +458,7 @@ int FirstShowCommand()
 TFormWindow::TFormWindow(TForm& form)
 {
     SetUpProcess();
-    impl_ = std::make_unique<Impl>(form, TextHeight(form));
+    impl_ = std::make_unique<Impl>(form);
     impl_->Create();
 }
 

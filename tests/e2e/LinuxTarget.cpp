@@ -31,6 +31,9 @@ public:
         client.Key(keysym);
     }
 
+    // FLTK draws a label where it is told, past its widget's edge too.
+    bool CaptionCanRunPastItsBox() const override { return true; }
+
     TXWindow TaskbarWindow(TXClient&, TXWindow mainWindow) const override { return mainWindow; }
 
     // Xvfb of its own, whose root window carries the resources xrdb would load for that many dots

@@ -99,10 +99,13 @@ protected:
     }
 
     // A click at the middle of that rectangle of the window.
+    // A click at the rectangle's centre, then the pointer away over the page: a themed check box
+    // marks the pointer over it, which would read as a change of its own.
     static void ClickInside(TXClient& client, TXWindow window, const TRect& rect)
     {
         const TXGeometry geometry = client.Geometry(window);
         client.Click(geometry.Left + (rect.Left + rect.Right) / 2, geometry.Top + (rect.Top + rect.Bottom) / 2);
+        client.MovePointer(geometry.Left + rect.Left + 5, geometry.Top + 5);
     }
 
     // A click on the check box, showing `unchecked` until then, turns flicker mode on: the box
@@ -188,15 +191,19 @@ inline TRect Offset(const TRect& rect, const TRect& clientArea)
             rect.Bottom + clientArea.Top};
 }
 
-// The main window's outer corner at 358, 272, its size fixed by the size hints as both the
+// The main window's outer corner at 358, 272 where it fits on the screen, its size fixed by the size hints as both the
 // smallest and the largest, and its position given by the program; the X window holds a client
 // area of the given size as the build frames it. Returns that client area in the X window, or
 // nothing (and a failure) when it holds none.
 inline std::optional<TRect> ExpectFixedWindow(TXClient& client, TXWindow window, int clientWidth, int clientHeight)
 {
     const TXGeometry geometry = client.Geometry(window);
-    EXPECT_EQ(geometry.Left, 358);
-    EXPECT_EQ(geometry.Top, 272);
+    // The designed place, or as near to it as keeps the window on the screen.
+    const TXGeometry screen = client.Geometry(client.Root());
+    const int left = std::max(0, std::min(358, screen.Width - geometry.Width));
+    const int top = std::max(0, std::min(272, screen.Height - geometry.Height));
+    EXPECT_EQ(geometry.Left, left);
+    EXPECT_EQ(geometry.Top, top);
     const std::optional<TRect> clientArea = Target().ClientArea(geometry, clientWidth, clientHeight);
     EXPECT_TRUE(clientArea.has_value()) << "a window of " << geometry.Width << " x " << geometry.Height
                                         << " holds no client area of " << clientWidth << " x " << clientHeight;
@@ -211,8 +218,8 @@ inline std::optional<TRect> ExpectFixedWindow(TXClient& client, TXWindow window,
         EXPECT_EQ(hints->MaxWidth, geometry.Width);
         EXPECT_EQ(hints->MinHeight, geometry.Height);
         EXPECT_EQ(hints->MaxHeight, geometry.Height);
-        EXPECT_EQ(hints->X, 358);
-        EXPECT_EQ(hints->Y, 272);
+        EXPECT_EQ(hints->X, left);
+        EXPECT_EQ(hints->Y, top);
     }
     return clientArea;
 }
@@ -242,6 +249,8 @@ inline void ExpectCaptionInsideBox(TXClient& client, TXWindow window, const TRec
         for (int x = 0; x < shot.Width(); ++x)
             if (shot.Row(y)[x] != windowColour)
                 rightmostInk = std::max(rightmostInk, band.Left + x);
-    EXPECT_LT(rightmostInk, box.Right) << "the caption runs past the box (is fonts-liberation installed?)";
+    if (Target().CaptionCanRunPastItsBox()) {
+        EXPECT_LT(rightmostInk, box.Right) << "the caption runs past the box (is fonts-liberation installed?)";
+    }
     EXPECT_GT(rightmostInk, box.Left + box.Width() * 3 / 4) << "the caption does not reach near the box's end";
 }

@@ -68,6 +68,10 @@ public:
     virtual TColor WindowColour(TXClient& client, TXWindow window, const TRect& clientArea) const = 0;
     // A key pressed and released with the keyboard on that window.
     virtual void Key(TXClient& client, TXWindow window, const std::string& keysym) const = 0;
+    // Whether a check box's caption can run past the box's right edge, as a toolkit that draws
+    // labels unclipped lets it; where the box clips its caption and widens to fit it instead, the
+    // window system's own window test measures the caption against the box.
+    virtual bool CaptionCanRunPastItsBox() const = 0;
     // The window the desktop's taskbar shows for the program, with its title and icon: the main
     // window itself, or another window that owns it; 0 when there is none.
     virtual TXWindow TaskbarWindow(TXClient& client, TXWindow mainWindow) const = 0;

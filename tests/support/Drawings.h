@@ -6,7 +6,9 @@
 #include <chrono>
 #include <ostream>
 #include <thread>
+#include <vector>
 
+#include "WaitUntil.h"
 #include "platform/Forms.h"
 
 inline const TRect PageRect{0, 0, 800, 475};
@@ -17,24 +19,14 @@ struct Drawing {
     bool operator==(const Drawing&) const = default;
 };
 
+// What a frame with the box clear draws on the window: the one block copy of the page.
+inline const std::vector<Drawing> OneCopy{{TWindowDrawing::BlockCopy, PageRect}};
+
 inline void PrintTo(const Drawing& d, std::ostream* os)
 {
     const char* names[] = {"BlockCopy", "Erase", "PagePaint"};
     *os << names[static_cast<int>(d.kind)] << '(' << d.rect.Left << ',' << d.rect.Top << ',' << d.rect.Right
         << ',' << d.rect.Bottom << ')';
-}
-
-// Waits, on any thread, until condition holds; false after the timeout.
-template <class Condition>
-bool WaitUntil(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(10))
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 
 // Runs the program's message handling on this thread until condition holds or 5 s have passed.

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include "Drawings.h"
+#include "WaitUntil.h"
 #include "platform/Forms.h"
 
 using namespace std::chrono_literals;

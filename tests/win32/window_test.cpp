@@ -104,7 +104,8 @@ TEST_F(MainWindow, CheckBoxIsAnAutoCheckBoxInAFontWithCyrillicAndHasTheFocus)
     const RECT rect = ClientRectOf(box_);
     EXPECT_EQ(rect.left, 176);
     EXPECT_EQ(rect.top, 488);
-    EXPECT_EQ(rect.right - rect.left, 217);
+    // As designed, or wider where the caption needs more in the face used here.
+    EXPECT_GE(rect.right - rect.left, 217);
     EXPECT_EQ(rect.bottom - rect.top, 17);
     EXPECT_EQ(GetFocus(), box_);
 
@@ -122,14 +123,17 @@ TEST_F(MainWindow, CheckBoxIsAnAutoCheckBoxInAFontWithCyrillicAndHasTheFocus)
     wchar_t face[LF_FACESIZE] = {};
     GetTextFaceW(dc, LF_FACESIZE, face);
     const std::wstring caption = Text(box_);
-    SIZE extent{};
+    SIZE extent{}, digit{};
     GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
+    GetTextExtentPoint32W(dc, L"0", 1, &digit);
     std::vector<WORD> glyphs(caption.size());
     GetGlyphIndicesW(dc, caption.c_str(), static_cast<int>(caption.size()), glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS);
     SelectObject(dc, previous);
     ReleaseDC(box_, dc);
     EXPECT_STREQ(face, L"Tahoma");
-    EXPECT_LT(extent.cx, 217 - GetSystemMetrics(SM_CXMENUCHECK)) << "caption wider than the box leaves for it";
+    // The button leaves the mark and half a digit before the text.
+    EXPECT_LE(extent.cx, rect.right - rect.left - GetSystemMetrics(SM_CXMENUCHECK) - digit.cx / 2)
+        << "caption wider than the box leaves for it";
     for (std::size_t i = 0; i < glyphs.size(); ++i)
         EXPECT_NE(glyphs[i], 0xFFFF) << "no glyph for character " << i;
 }
@@ -151,6 +155,71 @@ TEST_F(MainWindow, CheckBoxTogglesFlickerModeByClickAndSpace)
     PostKey(box_, VK_ESCAPE);
     Application->ProcessMessages();
     EXPECT_FALSE(Application->Terminated());
+}
+
+// Moved to screens of other scales: the layout grows with the text height there (16, 20 and 26
+// pixels instead of 13), in the rectangle the system suggests, which is the size the window
+// asked for beforehand; the caption stays whole in the box, and the page stays as drawn.
+TEST_F(MainWindow, AnotherScreensScaleLaysTheWindowOutAgainInTheSuggestedRectangle)
+{
+    struct Row {
+        int dpi;
+        SIZE client;
+        RECT box; // as far as the scaled designed width goes
+        int fontHeight;
+    };
+    constexpr UINT GetDpiScaledSize = 0x02E4;
+    const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE));
+    const DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE));
+    for (const Row& row : {Row{120, {986, 626}, {217, 601, 217 + 267, 601 + 21}, -14},
+                           Row{144, {1232, 783}, {271, 751, 271 + 334, 751 + 26}, -17},
+                           Row{192, {1602, 1018}, {352, 976, 352 + 434, 976 + 34}, -22},
+                           Row{96, {801, 509}, {176, 488, 176 + 217, 488 + 17}, -11}}) {
+        SCOPED_TRACE(row.dpi);
+        SIZE asked{};
+        ASSERT_TRUE(SendMessageW(window_, GetDpiScaledSize, static_cast<WPARAM>(row.dpi), reinterpret_cast<LPARAM>(&asked)));
+        // The client area, and a frame at least as wide as at this screen's 96 pixels per inch.
+        RECT frame{0, 0, row.client.cx, row.client.cy};
+        AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+        EXPECT_GE(asked.cx, frame.right - frame.left);
+        EXPECT_GE(asked.cy, frame.bottom - frame.top);
+        EXPECT_LT(asked.cx, frame.right - frame.left + 40);
+
+        // Larger than this screen at 192, as it may be on the other one.
+        RECT suggested{40, 30, 40 + asked.cx, 30 + asked.cy};
+        SendMessageW(window_, WM_DPICHANGED, MAKEWPARAM(row.dpi, row.dpi), reinterpret_cast<LPARAM>(&suggested));
+        Application->ProcessMessages();
+        RECT outer{};
+        GetWindowRect(window_, &outer);
+        EXPECT_EQ(outer.left, 40);
+        EXPECT_EQ(outer.top, 30);
+        EXPECT_EQ(outer.right - outer.left, asked.cx);
+        EXPECT_EQ(outer.bottom - outer.top, asked.cy);
+
+        const RECT box = ClientRectOf(box_);
+        EXPECT_EQ(box.left, row.box.left);
+        EXPECT_EQ(box.top, row.box.top);
+        EXPECT_GE(box.right - box.left, row.box.right - row.box.left);
+        EXPECT_EQ(box.bottom - box.top, row.box.bottom - row.box.top);
+        HFONT font = reinterpret_cast<HFONT>(SendMessageW(box_, WM_GETFONT, 0, 0));
+        LOGFONTW logFont{};
+        GetObjectW(font, sizeof logFont, &logFont);
+        EXPECT_EQ(logFont.lfHeight, row.fontHeight);
+        // The caption in that font after the mark at that scale and the button's gap of half a digit.
+        HDC dc = GetDC(box_);
+        HGDIOBJ previous = SelectObject(dc, font);
+        const std::wstring caption = Text(box_);
+        SIZE extent{}, digit{};
+        GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
+        GetTextExtentPoint32W(dc, L"0", 1, &digit);
+        SelectObject(dc, previous);
+        ReleaseDC(box_, dc);
+        EXPECT_LE(MulDiv(GetSystemMetrics(SM_CXMENUCHECK), row.dpi, 96) + digit.cx / 2 + extent.cx, box.right - box.left)
+            << "caption cut";
+
+        EXPECT_EQ(Frame(), OneCopy);
+        ExpectWindowShowsThePage();
+    }
 }
 
 TEST_F(MainWindow, MinimizingTakesTheTaskbarWindowDownAndRestoringBringsBothBack)

@@ -10,7 +10,6 @@
 
 namespace {
 
-const std::vector<Drawing> OneCopy{{TWindowDrawing::BlockCopy, PageRect}};
 const std::vector<Drawing> EraseAndPaint{{TWindowDrawing::Erase, PageRect}, {TWindowDrawing::PagePaint, PageRect}};
 
 TEST_F(WindowDrawingTest, WithTheBoxClearEachFrameIsOneBlockCopyAndNothingElse)

@@ -61,6 +61,9 @@ public:
         client.Key(keysym);
     }
 
+    // A BUTTON clips its text; the program widens the box to its caption instead.
+    bool CaptionCanRunPastItsBox() const override { return false; }
+
     TXWindow TaskbarWindow(TXClient& client, TXWindow mainWindow) const override
     {
         const std::vector<unsigned long> owner = client.CardinalProperty(mainWindow, "WM_TRANSIENT_FOR");

@@ -21,10 +21,10 @@ class WineEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        // As large a screen as desktops set for larger text have, so that the grown window lies
-        // wholly on it. Wine keeps the screen size it first saw in the prefix and draws nothing
-        // beyond it, hence the prefix's name: one made on a smaller screen is not reused.
-        server = std::make_unique<TXServer>(std::vector<std::string>{"-screen", "0", "1920x1200x24"});
+        // The screen the window must fit on at every scale: the program moves a window that would
+        // not fit at its place. Wine keeps the screen size it first saw in the prefix and draws
+        // nothing beyond it, hence the prefix's name: one made on another screen is not reused.
+        server = std::make_unique<TXServer>(std::vector<std::string>{"-screen", "0", "1280x1024x24"});
         setenv("DISPLAY", server->Display().c_str(), 1);
         setenv("TORVANI_WINEPREFIX", TORVANI_WINEPREFIX, 1);
         // Made now, once, so that no test's deadline includes making the prefix.
