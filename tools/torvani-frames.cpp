@@ -1,7 +1,7 @@
 // torvani-frames: runs the program's own frame step N times on the pictures in the current
 // folder, without a display unless --window is given, and prints the frame rate.
 //
-//   torvani-frames [--frames N] [--dump K[,K...]] [--out DIR] [--window]
+//   torvani-frames [--frames N] [--dump K[,K...]] [--out DIR] [--window [--vsync]]
 //   torvani-frames --help | --version
 //
 // --dump writes the page after each listed frame as DIR/frame-K.bmp (24-bit, bottom-up).
@@ -25,9 +25,11 @@ struct Options {
     std::set<long> dumps;
     std::string out = ".";
     bool window = false;
+    bool vsync = false;
 };
 
-const char* const Usage = "usage: torvani-frames [--frames N] [--dump K[,K...]] [--out DIR] [--window]\n";
+const char* const Usage =
+    "usage: torvani-frames [--frames N] [--dump K[,K...]] [--out DIR] [--window [--vsync]]\n";
 
 const char* const Help =
     "Runs Torvani's frame step on the pictures in the current folder (BG1.bmp, BG2.bmp,\n"
@@ -37,6 +39,7 @@ const char* const Help =
     "  --dump K[,K...]  after each frame K listed, write the page as DIR/frame-K.bmp\n"
     "  --out DIR        the folder --dump writes to, made if missing (default: the current one)\n"
     "  --window         show the main window and present every frame as the program does\n"
+    "  --vsync          with --window: one frame per screen refresh, as torvani --vsync\n"
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n"
     "\n"
@@ -78,6 +81,8 @@ bool Parse(int argc, char** argv, Options& options)
         const bool hasValue = i + 1 < argc;
         if (arg == "--window")
             options.window = true;
+        else if (arg == "--vsync")
+            options.vsync = true;
         else if (arg == "--frames" && hasValue) {
             if (!ParseCount(argv[++i], options.frames))
                 return false;
@@ -98,6 +103,7 @@ int RunFrames(const Options& options)
         std::filesystem::create_directories(options.out);
     Application->Initialize();
     Application->SetTitle("Торвани");
+    Application->SetPaced(options.vsync);
     Application->CreateForm(Form1);
     if (options.window)
         Application->MainForm()->Show();
@@ -146,6 +152,10 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "torvani-frames: frame %ld is past --frames %ld\n", k, options.frames);
             return 2;
         }
+    if (options.vsync && !options.window) {
+        std::fputs("torvani-frames: --vsync paces the window, and needs --window\n", stderr);
+        return 2;
+    }
     try {
         return RunFrames(options);
     } catch (const Exception& e) {

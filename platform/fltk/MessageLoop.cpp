@@ -3,7 +3,9 @@
 #include <FL/Fl.H>
 #include <FL/x.H>
 
+#include "platform/Forms.h"
 #include "platform/WindowSystem.h"
+#include "platform/fltk/Present.h"
 #include "platform/fltk/ShmPage.h"
 
 namespace {
@@ -12,6 +14,26 @@ namespace {
 constexpr std::chrono::milliseconds FullCheckInterval{4};
 
 std::chrono::steady_clock::time_point lastFullCheck;
+
+// How long the next frame waits for the last one's refresh at most: a window out of sight may
+// get none.
+constexpr std::chrono::milliseconds RefreshPatience{100};
+
+// A frame shown in step with the screen, or a drawing held for a refresh, is waited for here,
+// before the next frame: asleep in the toolkit's wait, which handles what comes meanwhile, so the
+// window can still be closed.
+void AwaitRefresh()
+{
+    TPresent::TakeAllEvents();
+    const auto deadline = std::chrono::steady_clock::now() + RefreshPatience;
+    while (TPresent::AnyWaiting() && !Application->Terminated()) {
+        const double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            break;
+        Fl::wait(left);
+        TPresent::TakeAllEvents();
+    }
+}
 
 } // namespace
 
@@ -22,6 +44,7 @@ std::chrono::steady_clock::time_point lastFullCheck;
 // either way.
 void DispatchPendingMessages()
 {
+    AwaitRefresh();
     const auto now = std::chrono::steady_clock::now();
     if (fl_display != nullptr)
         TShmPage::TakeQueuedCompletions(fl_display);
