@@ -1,5 +1,6 @@
-// The tools' --help and --version: what a user types first, answered on standard output with
-// exit status 0 and nothing on standard error.
+// The program's and the tools' --help and --version: what a user types first, answered on
+// standard output with exit status 0 and nothing on standard error; and the program's answer to
+// arguments it does not know.
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -40,7 +41,8 @@ struct ToolCase {
 };
 
 const ToolCase Tools[] = {
-    {"torvani-frames", {"--frames N", "--dump K[,K...]", "--out DIR", "--window", "--help", "--version"}},
+    {"torvani", {"--vsync", "--help", "--version", "Warning"}},
+    {"torvani-frames", {"--frames N", "--dump K[,K...]", "--out DIR", "--window", "--vsync", "--help", "--version"}},
     {"torvani-bmp", {"IN.bmp OUT.ppm", "--help", "--version"}},
 };
 
@@ -62,6 +64,30 @@ TEST_F(ToolOptions, VersionAndHelpGoToStandardOutput)
             EXPECT_NE(help.out.find(option), std::string::npos) << option << " is not in:\n" << help.out;
         EXPECT_NE(help.out.find("Exit status"), std::string::npos);
         EXPECT_EQ(help.err, "");
+    }
+}
+
+// Refused before any window opens: no display is asked for, so none is needed here.
+TEST_F(ToolOptions, WrongArgumentsAreRefusedWithStatusTwo)
+{
+    const struct {
+        const char* tool;
+        const char* args;
+        const char* error; // how standard error begins
+    } cases[] = {
+        {"torvani", "--bogus", "torvani: unknown argument '--bogus'\nusage: torvani "},
+        {"torvani", "--vsync now", "torvani: unknown argument 'now'\n"},
+        {"torvani", "--help --vsync", "torvani: unknown argument '--help'\n"},
+        {"torvani", "-v", "torvani: unknown argument '-v'\n"},
+        {"torvani", "''", "torvani: unknown argument ''\n"},
+        {"torvani-frames", "--vsync", "torvani-frames: --vsync "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.tool) + " " + c.args);
+        const Outcome outcome = RunTool(c.tool, c.args);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err.rfind(c.error, 0), 0u) << outcome.err;
     }
 }
 
