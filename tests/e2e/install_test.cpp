@@ -29,7 +29,7 @@ std::string Slurp(const fs::path& path)
 }
 
 // The keys of the [Desktop Entry] group.
-std::map<std::string, std::string> DesktopEntry(const fs::path& path)
+std::map<std::string, std::string> DesktopEntry(const fs::path& path, const std::string& group = "[Desktop Entry]")
 {
     std::map<std::string, std::string> keys;
     std::ifstream in(path);
@@ -37,7 +37,7 @@ std::map<std::string, std::string> DesktopEntry(const fs::path& path)
     bool inGroup = false;
     while (std::getline(in, line)) {
         if (!line.empty() && line[0] == '[')
-            inGroup = line == "[Desktop Entry]";
+            inGroup = line == group;
         else if (const std::size_t eq = line.find('='); inGroup && eq != std::string::npos)
             keys[line.substr(0, eq)] = line.substr(eq + 1);
     }
@@ -132,12 +132,15 @@ TEST_F(InstallTest, EntriesPassTheirValidators)
 
 TEST_F(InstallTest, MenuEntryStartsTheProgramOnTheInstalledPictures)
 {
-    const std::map<std::string, std::string> entry = DesktopEntry(Entry());
+    std::map<std::string, std::string> entry = DesktopEntry(Entry());
     ASSERT_EQ(entry.count("Exec"), 1u);
     ASSERT_EQ(entry.count("Path"), 1u);
     EXPECT_EQ(fs::path(entry.at("Path")), prefix_ / "share/torvani");
     EXPECT_EQ(entry.at("Exec"), "torvani");
     EXPECT_EQ(entry.at("Icon"), "torvani");
+    // The second way in, from the entry's menu: the same program at the screen's pace.
+    EXPECT_EQ(entry["Actions"], "vsync;");
+    EXPECT_EQ(DesktopEntry(Entry(), "[Desktop Action vsync]")["Exec"], "torvani --vsync");
 
     // No pictures of its own here: whatever it shows comes from the entry's folder.
     TProcess program((prefix_ / "bin" / entry.at("Exec")).string(), {}, entry.at("Path"), TestDisplay());

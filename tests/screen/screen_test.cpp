@@ -1,6 +1,7 @@
 // What a person sees on each desktop, sampled at random moments from outside the program: with
 // the box clear every sample is a whole page; with it ticked the erased page is on the screen in
-// a good share of them, so the flicker shows, and the painted page in the rest.
+// a good share of them, so the flicker shows, and the painted page in the rest. The same holds
+// at the screen's pace (--vsync).
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -14,7 +15,12 @@ namespace {
 constexpr int Samples = 200;
 constexpr auto MaxGap = 8ms;
 
-class ScreenStates : public ProgramTest, public ::testing::WithParamInterface<TDesktopKind> {
+struct Setting {
+    TDesktopKind desktop;
+    bool vsync;
+};
+
+class ScreenStates : public ProgramTest, public ::testing::WithParamInterface<Setting> {
 protected:
     // Samples until one is in the given state, or the deadline passes.
     bool WaitForState(const std::function<TBitmap()>& take, TScreenState state)
@@ -31,9 +37,10 @@ protected:
 
 TEST_P(ScreenStates, WholePagesWithTheBoxClearAndTheEraseSeenWithItTicked)
 {
-    TDesktop desktop(GetParam(), dir_ / "desktop");
+    TDesktop desktop(GetParam().desktop, dir_ / "desktop");
     UseAssets();
-    std::unique_ptr<TProcess> program = Start(desktop.Display());
+    const std::vector<std::string> args = GetParam().vsync ? std::vector<std::string>{"--vsync"} : std::vector<std::string>{};
+    TProcess program(ProgramPath("torvani"), args, dir_.string(), desktop.Display());
     TXClient client(desktop.Display());
     const TXWindow window = client.WaitForWindow(MainCaption, StartTimeout);
     ASSERT_NE(window, 0u);
@@ -51,15 +58,19 @@ TEST_P(ScreenStates, WholePagesWithTheBoxClearAndTheEraseSeenWithItTicked)
     RecordProperty("erased_percent", static_cast<int>(flicker.Share(TScreenState::Erased) * 100));
     EXPECT_GE(flicker.Share(TScreenState::Erased), 0.25) << flicker.Erased << " of " << flicker.Total();
     EXPECT_LE(flicker.Share(TScreenState::Erased), 0.95) << flicker.Erased << " of " << flicker.Total();
-    std::printf("%s: normal %d/%d whole; flicker %d erased, %d page, %d mixed\n", DesktopName(GetParam()),
-                normal.Page, normal.Total(), flicker.Erased, flicker.Page, flicker.Mixed);
+    std::printf("%s%s: normal %d/%d whole; flicker %d erased, %d page, %d mixed\n", DesktopName(GetParam().desktop),
+                GetParam().vsync ? " --vsync" : "", normal.Page, normal.Total(), flicker.Erased, flicker.Page,
+                flicker.Mixed);
 
     client.SendDeleteWindow(window);
-    EXPECT_EQ(program->WaitForExit(EndTimeout), std::optional<int>(0));
+    EXPECT_EQ(program.WaitForExit(EndTimeout), std::optional<int>(0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, ScreenStates,
-                         ::testing::Values(TDesktopKind::Xvfb, TDesktopKind::Picom, TDesktopKind::Weston),
-                         [](const ::testing::TestParamInfo<TDesktopKind>& info) { return DesktopName(info.param); });
+                         ::testing::Values(Setting{TDesktopKind::Xvfb, false}, Setting{TDesktopKind::Picom, false},
+                                           Setting{TDesktopKind::Weston, false}, Setting{TDesktopKind::Xvfb, true}),
+                         [](const ::testing::TestParamInfo<Setting>& info) {
+                             return std::string(DesktopName(info.param.desktop)) + (info.param.vsync ? "Paced" : "");
+                         });
 
 } // namespace
