@@ -24,6 +24,8 @@ constexpr std::chrono::milliseconds RefreshPatience{100};
 // window can still be closed.
 void AwaitRefresh()
 {
+    if (!TPresent::AnyWaiting())
+        return;
     TPresent::TakeAllEvents();
     const auto deadline = std::chrono::steady_clock::now() + RefreshPatience;
     while (TPresent::AnyWaiting() && !Application->Terminated()) {

@@ -62,6 +62,7 @@ TPresent::~TPresent()
 void TPresent::ShowPixmap(Pixmap pixmap, int x, int y)
 {
     waiting_ = ++serial_;
+    ++pixmapsOut_;
     xcb_present_pixmap(connection_, static_cast<xcb_window_t>(window_), static_cast<xcb_pixmap_t>(pixmap),
                        serial_, 0, 0, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), 0, 0, 0,
                        XCB_PRESENT_OPTION_NONE, lastMsc_ + 1, 0, 0, 0, nullptr);
@@ -77,6 +78,9 @@ void TPresent::NotifyNextRefresh()
 
 void TPresent::TakeEvents()
 {
+    // Nothing is asked of the server in normal mode, and nothing read for us there.
+    if (waiting_ == 0 && pixmapsOut_ == 0)
+        return;
     // Reading moves what came for the toolkit into Xlib's queue, where its wait looks, and sorts
     // our events onto their own queue.
     XEventsQueued(display_, QueuedAfterReading);
@@ -88,8 +92,11 @@ void TPresent::TakeEvents()
                 waiting_ = 0;
             if (complete->msc > lastMsc_)
                 lastMsc_ = complete->msc;
-        } else if (generic->evtype == XCB_PRESENT_EVENT_IDLE_NOTIFY && Idle) {
-            Idle(reinterpret_cast<const xcb_present_idle_notify_event_t*>(event)->pixmap);
+        } else if (generic->evtype == XCB_PRESENT_EVENT_IDLE_NOTIFY) {
+            if (pixmapsOut_ > 0)
+                --pixmapsOut_;
+            if (Idle)
+                Idle(reinterpret_cast<const xcb_present_idle_notify_event_t*>(event)->pixmap);
         }
         std::free(event);
     }

@@ -50,6 +50,7 @@ private:
     xcb_special_event* events_ = nullptr;
     std::uint32_t serial_ = 0;
     std::uint32_t waiting_ = 0;
+    int pixmapsOut_ = 0; // shown, and not yet reported idle
     std::uint64_t lastMsc_ = 0;
     TPresent* next_ = nullptr;
 };

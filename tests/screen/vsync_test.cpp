@@ -1,11 +1,15 @@
 // torvani-frames --window --vsync on Xvfb, whose Present clock runs at 60 refreshes a second:
-// one frame a refresh, asleep while it waits, and the same pages as an uncapped run.
+// one frame a refresh, asleep while it waits, and the same pages as an uncapped run; with shared
+// memory, where each page is shown from its own pixmap, and without, where it is put and the
+// refresh waited for.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -27,13 +31,20 @@ struct FramesRun {
     double fps = 0, cpuSeconds = 0, wallSeconds = 0;
 };
 
-using PacedFrames = ProgramTest;
+class PacedFrames : public ProgramTest, public ::testing::WithParamInterface<bool> {};
 
-TEST_F(PacedFrames, OneFrameARefreshAsleepBetweenAndTheSamePagesAsUncapped)
+TEST_P(PacedFrames, OneFrameARefreshAsleepBetweenAndTheSamePagesAsUncapped)
 {
+    std::unique_ptr<TXServer> ownServer;
+    std::string display = TestDisplay();
+    if (!GetParam()) {
+        ownServer = std::make_unique<TXServer>(std::vector<std::string>{"-extension", "MIT-SHM"});
+        display = ownServer->Display();
+    }
     UseAssets();
     const auto run = [&](const std::string& options, const std::string& out) {
-        const std::string command = "cd '" + dir_.string() + "' && /usr/bin/time -f '%U %S %e' -o time.txt " +
+        const std::string command = "cd '" + dir_.string() + "' && DISPLAY=" + display +
+                                    " /usr/bin/time -f '%U %S %e' -o time.txt " +
                                     ProgramPath("torvani-frames") + " --window --frames " + std::to_string(Frames) +
                                     " --dump " + Dumps + " --out " + out + " " + options + " > frames.txt";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
@@ -71,5 +82,10 @@ TEST_F(PacedFrames, OneFrameARefreshAsleepBetweenAndTheSamePagesAsUncapped)
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ / "paced"), {}), 6);
 }
+
+INSTANTIATE_TEST_SUITE_P(Presentation, PacedFrames, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "SharedMemory" : "WithoutSharedMemory";
+                         });
 
 } // namespace
