@@ -71,7 +71,11 @@ TEST_P(PacedFrames, OneFrameARefreshAsleepBetweenAndTheSamePagesAsUncapped)
     const FramesRun uncapped = run("", "uncapped");
 
     EXPECT_NEAR(paced.fps, RefreshRate, RefreshRate * 0.05);
-    EXPECT_LT(paced.cpuSeconds, paced.wallSeconds * 0.10)
+    // Without shared memory every page is converted and sent over the connection, a few
+    // milliseconds a frame: more work, but still asleep most of the time, where spinning would
+    // take it all.
+    const double busiest = GetParam() ? 0.10 : 0.50;
+    EXPECT_LT(paced.cpuSeconds, paced.wallSeconds * busiest)
         << paced.cpuSeconds << " s of processor time in " << paced.wallSeconds << " s";
     EXPECT_GT(uncapped.fps, RefreshRate * 2) << "the uncapped run is paced too";
     for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(dir_ / "paced")) {
