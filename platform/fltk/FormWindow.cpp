@@ -235,7 +235,7 @@ void TFormWindow::Impl::draw()
     ForEachPageIn(form, area, [&](const TPixels& pixels, int left, int top, const TRect& rect) {
         if (!painted && hold) {
             clock->NotifyNextRefresh();
-            clock->Wait(std::chrono::steady_clock::now() + RefreshPatience);
+            TPresent::WaitForAll(fl_display, std::chrono::steady_clock::now() + RefreshPatience);
         }
         Notify(TWindowDrawing::PagePaint, rect);
         Put(pixels, left, top, rect);

@@ -3,7 +3,6 @@
 #include <FL/Fl.H>
 #include <FL/x.H>
 
-#include "platform/Forms.h"
 #include "platform/WindowSystem.h"
 #include "platform/fltk/Present.h"
 #include "platform/fltk/ShmPage.h"
@@ -20,21 +19,12 @@ std::chrono::steady_clock::time_point lastFullCheck;
 constexpr std::chrono::milliseconds RefreshPatience{100};
 
 // A frame shown in step with the screen, or a drawing held for a refresh, is waited for here,
-// before the next frame: asleep in the toolkit's wait, which handles what comes meanwhile, so the
-// window can still be closed.
+// before the next frame and before the toolkit may repaint: asleep on the connection. What comes
+// meanwhile, a close request too, is handled as soon as the refresh has come.
 void AwaitRefresh()
 {
-    if (!TPresent::AnyWaiting())
-        return;
-    TPresent::TakeAllEvents();
-    const auto deadline = std::chrono::steady_clock::now() + RefreshPatience;
-    while (TPresent::AnyWaiting() && !Application->Terminated()) {
-        const double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0)
-            break;
-        Fl::wait(left);
-        TPresent::TakeAllEvents();
-    }
+    if (fl_display != nullptr && TPresent::AnyWaiting())
+        TPresent::WaitForAll(fl_display, std::chrono::steady_clock::now() + RefreshPatience);
 }
 
 } // namespace

@@ -102,17 +102,17 @@ void TPresent::TakeEvents()
     }
 }
 
-bool TPresent::Wait(std::chrono::steady_clock::time_point deadline)
+bool TPresent::WaitForAll(Display* display, std::chrono::steady_clock::time_point deadline)
 {
     using Clock = std::chrono::steady_clock;
     while (true) {
-        TakeEvents();
-        if (!Waiting())
+        TakeAllEvents();
+        if (!AnyWaiting())
             return true;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
             return false;
-        pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+        pollfd connection{ConnectionNumber(display), POLLIN, 0};
         poll(&connection, 1, static_cast<int>(left.count()) + 1);
     }
 }

@@ -30,12 +30,14 @@ public:
     bool Waiting() const { return waiting_ != 0; }
     // Takes what the server has sent, without waiting.
     void TakeEvents();
-    // Sleeps until the last request is carried out or the deadline passes; false if it passed.
-    bool Wait(std::chrono::steady_clock::time_point deadline);
 
-    // Whether any window's clock waits, and its events taken, for the message loop.
+    // Whether any window's clock waits, and what has come for them all taken.
     static bool AnyWaiting();
     static void TakeAllEvents();
+    // Sleeps on the connection until no clock waits or the deadline passes; false if it passed.
+    // Whatever else comes meanwhile is queued for the toolkit, not handled: handling it could
+    // repaint the window before the drawing on the screen has had its refresh.
+    static bool WaitForAll(Display* display, std::chrono::steady_clock::time_point deadline);
 
     // Called with each pixmap the server is done reading.
     std::function<void(Pixmap)> Idle;
