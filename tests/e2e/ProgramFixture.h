@@ -130,6 +130,28 @@ protected:
     long frame_ = 0;
 };
 
+// A test run twice: on the environment's server, where the page goes out through shared memory,
+// and on one of its own without the extension, as on a remote display.
+class SharedMemoryOrNot : public ProgramTest, public ::testing::WithParamInterface<bool> {
+protected:
+    const std::string& Display()
+    {
+        if (GetParam())
+            return TestDisplay();
+        if (ownServer_ == nullptr)
+            ownServer_ = std::make_unique<TXServer>(std::vector<std::string>{"-extension", "MIT-SHM"});
+        return ownServer_->Display();
+    }
+
+private:
+    std::unique_ptr<TXServer> ownServer_;
+};
+
+inline std::string SharedMemoryOrNotName(const ::testing::TestParamInfo<bool>& info)
+{
+    return info.param ? "SharedMemory" : "WithoutSharedMemory";
+}
+
 // The main window at 358, 272 with the given client size, which the size hints fix as both the
 // smallest and the largest size, and the position given by the program.
 inline void ExpectFixedWindow(TXClient& client, TXWindow window, int width, int height)

@@ -20,16 +20,11 @@ int CountPixels(const TBitmap& bitmap, TColor color)
 
 // With shared memory the page goes out with XShmPutImage; on a server without the extension,
 // as on a remote display, through fl_draw_image. The screen must show the same either way.
-class PresentedPage : public ProgramTest, public ::testing::WithParamInterface<bool> {};
+using PresentedPage = SharedMemoryOrNot;
 
 TEST_P(PresentedPage, WindowAsDesignedShowingComposedFrames)
 {
-    std::unique_ptr<TXServer> ownServer;
-    std::string display = TestDisplay();
-    if (!GetParam()) {
-        ownServer = std::make_unique<TXServer>(std::vector<std::string>{"-extension", "MIT-SHM"});
-        display = ownServer->Display();
-    }
+    const std::string display = Display();
     UseAssets();
     std::unique_ptr<TProcess> program = Start(display);
     TXClient client(display);
@@ -56,10 +51,7 @@ TEST_P(PresentedPage, WindowAsDesignedShowingComposedFrames)
     EXPECT_EQ(program->WaitForExit(EndTimeout), std::optional<int>(0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Presentation, PresentedPage, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "SharedMemory" : "WithoutSharedMemory";
-                         });
+INSTANTIATE_TEST_SUITE_P(Presentation, PresentedPage, ::testing::Values(true, false), SharedMemoryOrNotName);
 
 TEST_F(ProgramTest, CheckBoxSwitchesFlickerModeOnAndOffWhileTheAnimationGoesOn)
 {

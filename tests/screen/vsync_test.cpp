@@ -7,9 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -31,16 +29,11 @@ struct FramesRun {
     double fps = 0, cpuSeconds = 0, wallSeconds = 0;
 };
 
-class PacedFrames : public ProgramTest, public ::testing::WithParamInterface<bool> {};
+using PacedFrames = SharedMemoryOrNot;
 
 TEST_P(PacedFrames, OneFrameARefreshAsleepBetweenAndTheSamePagesAsUncapped)
 {
-    std::unique_ptr<TXServer> ownServer;
-    std::string display = TestDisplay();
-    if (!GetParam()) {
-        ownServer = std::make_unique<TXServer>(std::vector<std::string>{"-extension", "MIT-SHM"});
-        display = ownServer->Display();
-    }
+    const std::string display = Display();
     UseAssets();
     const auto run = [&](const std::string& options, const std::string& out) {
         const std::string command = "cd '" + dir_.string() + "' && DISPLAY=" + display +
@@ -87,9 +80,6 @@ TEST_P(PacedFrames, OneFrameARefreshAsleepBetweenAndTheSamePagesAsUncapped)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ / "paced"), {}), 6);
 }
 
-INSTANTIATE_TEST_SUITE_P(Presentation, PacedFrames, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "SharedMemory" : "WithoutSharedMemory";
-                         });
+INSTANTIATE_TEST_SUITE_P(Presentation, PacedFrames, ::testing::Values(true, false), SharedMemoryOrNotName);
 
 } // namespace
