@@ -155,13 +155,15 @@ bool TShmPage::SegmentInFlight() const
 
 Pixmap TShmPage::SharedPixmap()
 {
-    TSegment& segment = segments_[current_];
-    if (segment.pixmap == None) {
+    // Asked once: the answer is the server's, and asking is a round trip.
+    if (sharesPixmaps_ < 0) {
         int major = 0, minor = 0;
         Bool pixmaps = False;
-        if (!XShmQueryVersion(display_, &major, &minor, &pixmaps) || !pixmaps ||
-            XShmPixmapFormat(display_) != ZPixmap)
-            return None;
+        sharesPixmaps_ =
+            XShmQueryVersion(display_, &major, &minor, &pixmaps) && pixmaps && XShmPixmapFormat(display_) == ZPixmap;
+    }
+    TSegment& segment = segments_[current_];
+    if (segment.pixmap == None && sharesPixmaps_ == 1) {
         segment.pixmap = XShmCreatePixmap(display_, DefaultRootWindow(display_), segment.info.shmaddr,
                                           &segment.info, static_cast<unsigned>(segment.image->width),
                                           static_cast<unsigned>(segment.image->height), 24);

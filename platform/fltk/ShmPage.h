@@ -74,6 +74,7 @@ private:
     Display* display_;
     std::array<TSegment, SegmentCount> segments_{};
     int current_ = 0;
+    int sharesPixmaps_ = -1; // whether the server makes pixmaps of segments; -1 until asked
     // How the canvas writes the segments, timed by the puts.
     TStoreChooser stores_;
     // The live pages form a list through this: a list head is a plain pointer, so it cannot be
