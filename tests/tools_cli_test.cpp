@@ -1,6 +1,7 @@
-// The tools' command lines as a user meets them: --help and --version answered on standard output
-// with exit status 0 and nothing on standard error, wrong arguments named with what is wrong and
-// where, exit status 2, and a file the loader refuses named with the check that refused it.
+// The program's and the tools' command lines as a user meets them: --help and --version answered
+// on standard output with exit status 0 and nothing on standard error, wrong arguments named with
+// what is wrong and where, exit status 2, and a file the loader refuses named with the check that
+// refused it.
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -43,7 +44,8 @@ struct ToolCase {
 };
 
 const ToolCase Tools[] = {
-    {"torvani-frames", {"--frames N", "--dump K[,K...]", "--out DIR", "--window", "--help", "--version"}},
+    {"torvani", {"--vsync", "--help", "--version", "Warning"}},
+    {"torvani-frames", {"--frames N", "--dump K[,K...]", "--out DIR", "--window", "--vsync", "--help", "--version"}},
     {"torvani-bmp", {"IN.bmp OUT.ppm", "--help", "--version"}},
 };
 
@@ -104,6 +106,13 @@ TEST_F(ToolOptions, WrongArgumentsAreNamedWithWhatIsWrong)
         {"torvani-bmp", "UnitR.bmp", "torvani-bmp: needs the PPM file to write after \"UnitR.bmp\""},
         {"torvani-bmp", "a.bmp b.ppm c.ppm", "torvani-bmp: takes two files, not 3"},
         {"torvani-bmp", "--bogus UnitR.bmp out.ppm", "torvani-bmp: unknown option \"--bogus\""},
+        {"torvani-frames", "--vsync", "torvani-frames: --vsync paces the window, and needs --window"},
+        // Refused before any window opens: no display is asked for, so none is needed here.
+        {"torvani", "--bogus", "torvani: unknown argument '--bogus'"},
+        {"torvani", "--vsync now", "torvani: unknown argument 'now'"},
+        {"torvani", "--help --vsync", "torvani: unknown argument '--help'"},
+        {"torvani", "-v", "torvani: unknown argument '-v'"},
+        {"torvani", "''", "torvani: unknown argument ''"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.tool) + " " + row.args);

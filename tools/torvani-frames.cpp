@@ -1,7 +1,7 @@
 // torvani-frames: runs the program's own frame step N times on the pictures in the current
 // folder, without a display unless --window is given, and prints the frame rate.
 //
-//   torvani-frames [--frames N] [--dump K[,K...]] [--out DIR] [--window]
+//   torvani-frames [--frames N] [--dump K[,K...]] [--out DIR] [--window [--vsync]]
 //   torvani-frames --help | --version
 //
 // --dump writes the page after each listed frame as DIR/frame-K.bmp (24-bit, bottom-up).
@@ -34,7 +34,8 @@ struct Options {
 // that fits 64 bits on every system (a long is 32 bits on Windows).
 constexpr std::int64_t MaxFrames = 999999999999;
 
-const char* const Usage = "usage: torvani-frames [--frames N] [--dump K[,K...]] [--out DIR] [--window]\n";
+const char* const Usage =
+    "usage: torvani-frames [--frames N] [--dump K[,K...]] [--out DIR] [--window [--vsync]]\n";
 
 const char* const Help =
     "Runs Torvani's frame step on the pictures in the current folder (BG1.bmp, BG2.bmp,\n"
@@ -44,6 +45,7 @@ const char* const Help =
     "  --dump K[,K...]  after each frame K listed, write the page as DIR/frame-K.bmp\n"
     "  --out DIR        the folder --dump writes to, made if missing (default: the current one)\n"
     "  --window         show the main window and present every frame as the program does\n"
+    "  --vsync          with --window: one frame per screen refresh, as torvani --vsync\n"
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n"
     "\n"
@@ -137,6 +139,8 @@ Options Parse(int argc, char** argv)
     for (std::int64_t k : options.dumps)
         if (k > options.frames)
             throw BadArguments{"--dump " + std::to_string(k) + " is past --frames " + std::to_string(options.frames)};
+    if (options.vsync && !options.window)
+        throw BadArguments{"--vsync paces the window, and needs --window"};
     return options;
 }
 
@@ -146,8 +150,7 @@ int RunFrames(const Options& options)
         std::filesystem::create_directories(options.out);
     Application->Initialize();
     Application->SetTitle("Торвани");
-    if (options.vsync)
-        Application->SetPaced(true);
+    Application->SetPaced(options.vsync);
     Application->CreateForm(Form1);
     if (options.window)
         Application->MainForm()->Show();

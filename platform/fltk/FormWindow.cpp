@@ -1,6 +1,7 @@
 #include "platform/WindowSystem.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 
 #include "platform/Forms.h"
 #include "platform/fltk/Display.h"
+#include "platform/fltk/Present.h"
 #include "platform/fltk/ShmPage.h"
 
 namespace {
@@ -23,6 +25,9 @@ namespace {
 // The form's layout is designed for this text height of its font, at 96 pixels per inch.
 constexpr int DesignTextHeight = 13;
 constexpr double DesignDpi = 96.0;
+
+// How long a drawing is held for a refresh at most: a window out of sight may get none.
+constexpr std::chrono::milliseconds RefreshPatience{100};
 
 // Rounds half away from zero, as a designer's scaled coordinate is rounded.
 int MulDiv(int value, int numerator, int denominator)
@@ -111,6 +116,13 @@ struct TFormWindow::Impl : Fl_Window {
     // Sends part of a page to the window; the next drawing on the page waits for the server to
     // have read it.
     void Put(const TPixels& pixels, int left, int top, const TRect& dest);
+    // The block copy in step with the screen: the whole page shown at the next refresh from
+    // its shared pixmap where the server can, or put and then waited for until the refresh.
+    void PutAtRefresh(const TPixels& pixels, int left, int top, const TRect& dest);
+    // The window's refresh clock, made on first use; null where the server has none.
+    TPresent* Clock();
+    // Whether flicker mode holds each of its drawings on the screen for a refresh.
+    bool HoldsDrawings();
     void SetPositionHints();
     void SetDecorationHints();
     void SetNames();
@@ -126,6 +138,8 @@ struct TFormWindow::Impl : Fl_Window {
     Fl_Offscreen staging = 0;
     // The shared-memory put's own: FLTK's is set up anew by every make_current.
     GC putGc = nullptr;
+    std::unique_ptr<TPresent> clock;
+    bool clockTried = false;
 };
 
 TFormWindow::Impl::Impl(TForm& form, int textHeight)
@@ -186,6 +200,7 @@ TFormWindow::Impl::Impl(TForm& form, int textHeight)
 
 TFormWindow::Impl::~Impl()
 {
+    clock.reset();
     if (staging != 0)
         fl_delete_offscreen(staging);
     if (putGc != nullptr)
@@ -207,13 +222,65 @@ void TFormWindow::Impl::draw()
     Notify(TWindowDrawing::Erase, area);
     fl_color(ToFlColor(form.Color()));
     fl_rectf(x, y, width, height);
-    // The erase is a drawing of its own: it reaches the screen before anything covers it.
-    XFlush(fl_display);
+    // The erase and the paint are two drawings, each done by the server before the next is sent.
+    // Flushing alone is not enough: the paint would follow the erase within microseconds, and
+    // whatever takes the window to the screen (the server's framebuffer, a compositor, a reader)
+    // is served while we wait, so it would almost always see one state, the one left standing.
+    XSync(fl_display, False);
     draw_children();
-    ForEachPageIn(form, area, [this](const TPixels& pixels, int left, int top, const TRect& rect) {
+    const bool hold = HoldsDrawings();
+    bool painted = false;
+    ForEachPageIn(form, area, [&](const TPixels& pixels, int left, int top, const TRect& rect) {
+        if (!painted && hold) {
+            clock->NotifyNextRefresh();
+            TPresent::WaitForAll(fl_display, std::chrono::steady_clock::now() + RefreshPatience);
+        }
         Notify(TWindowDrawing::PagePaint, rect);
         Put(pixels, left, top, rect);
+        painted = true;
     });
+    if (!painted)
+        return;
+    XSync(fl_display, False);
+    // The paint's refresh is waited for in the message loop, before the next frame.
+    if (hold)
+        clock->NotifyNextRefresh();
+}
+
+// Where a refresh passes between the erase and the paint, and another before the next erase,
+// each is seen for a refresh: the page flashes at half the screen's rate. Paced, that is the pace
+// too. Back to back, how often the erase is seen depends on how the timing of whatever takes the
+// window to the screen meets ours: from one in fifty to nine in ten under a compositor or on
+// XWayland, and from a fifth to four fifths on a bare X server, from run to run.
+bool TFormWindow::Impl::HoldsDrawings()
+{
+    return Clock() != nullptr;
+}
+
+TPresent* TFormWindow::Impl::Clock()
+{
+    if (!clockTried && shown()) {
+        clockTried = true;
+        clock = TPresent::Create(fl_display, fl_xid(this));
+        if (clock != nullptr)
+            clock->Idle = TShmPage::PixmapIdle;
+    }
+    return clock.get();
+}
+
+void TFormWindow::Impl::PutAtRefresh(const TPixels& pixels, int left, int top, const TRect& dest)
+{
+    TShmPage* page = TShmPage::Find(pixels.Data);
+    const bool wholePage = left == 0 && top == 0 && dest.Width() == pixels.Width && dest.Height() == pixels.Height;
+    if (page != nullptr && wholePage) {
+        if (const Pixmap pixmap = page->SharedPixmap(); pixmap != None) {
+            page->PixmapPresented();
+            clock->ShowPixmap(pixmap, dest.Left, dest.Top);
+            return;
+        }
+    }
+    Put(pixels, left, top, dest);
+    clock->NotifyNextRefresh();
 }
 
 void TFormWindow::Impl::Put(const TPixels& pixels, int left, int top, const TRect& dest)
@@ -373,5 +440,8 @@ void TFormWindow::CopyFrom(const TRect& dest, const TCanvas& source, const TRect
     // Only the fallback draws through FLTK, which needs the window made current for it.
     if (TShmPage::Find(pixels.Data) == nullptr)
         window.make_current();
-    window.Put(pixels, copy.SourceLeft, copy.SourceTop, copy.Block);
+    if (Application->Paced() && window.Clock() != nullptr)
+        window.PutAtRefresh(pixels, copy.SourceLeft, copy.SourceTop, copy.Block);
+    else
+        window.Put(pixels, copy.SourceLeft, copy.SourceTop, copy.Block);
 }

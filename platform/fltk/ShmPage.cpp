@@ -9,6 +9,8 @@
 
 #include <FL/Fl.H>
 
+#include "platform/fltk/Present.h"
+
 namespace {
 
 // Every live page, so that a canvas's pixels can be traced back to their segment.
@@ -143,7 +145,46 @@ void TShmPage::Completed(ShmSeg seg)
     for (TSegment& segment : segments_)
         if (segment.attached && segment.info.shmseg == seg && segment.busy)
             --segment.busy;
-    inFlight_ = segments_[current_].busy > 0;
+    inFlight_ = SegmentInFlight();
+}
+
+bool TShmPage::SegmentInFlight() const
+{
+    return segments_[current_].busy > 0 || segments_[current_].presented;
+}
+
+Pixmap TShmPage::SharedPixmap()
+{
+    // Asked once: the answer is the server's, and asking is a round trip.
+    if (sharesPixmaps_ < 0) {
+        int major = 0, minor = 0;
+        Bool pixmaps = False;
+        sharesPixmaps_ =
+            XShmQueryVersion(display_, &major, &minor, &pixmaps) && pixmaps && XShmPixmapFormat(display_) == ZPixmap;
+    }
+    TSegment& segment = segments_[current_];
+    if (segment.pixmap == None && sharesPixmaps_ == 1) {
+        segment.pixmap = XShmCreatePixmap(display_, DefaultRootWindow(display_), segment.info.shmaddr,
+                                          &segment.info, static_cast<unsigned>(segment.image->width),
+                                          static_cast<unsigned>(segment.image->height), 24);
+    }
+    return segment.pixmap;
+}
+
+void TShmPage::PixmapPresented()
+{
+    segments_[current_].presented = true;
+    inFlight_ = true;
+}
+
+void TShmPage::PixmapIdle(Pixmap pixmap)
+{
+    for (TShmPage* page = livePages; page != nullptr; page = page->next_) {
+        for (TSegment& segment : page->segments_)
+            if (segment.pixmap == pixmap)
+                segment.presented = false;
+        page->inFlight_ = page->SegmentInFlight();
+    }
 }
 
 TShmPage::~TShmPage()
@@ -159,6 +200,8 @@ TShmPage::~TShmPage()
 
 void TShmPage::Release(TSegment& segment)
 {
+    if (segment.pixmap != None)
+        XFreePixmap(display_, segment.pixmap);
     if (segment.attached) {
         XShmDetach(display_, &segment.info);
         XSync(display_, False);
@@ -185,7 +228,7 @@ void TShmPage::Move()
     int next = (current_ + 1) % SegmentCount;
     for (int step = 1; step < SegmentCount; ++step) {
         const int candidate = (current_ + step) % SegmentCount;
-        if (segments_[candidate].busy == 0) {
+        if (segments_[candidate].busy == 0 && !segments_[candidate].presented) {
             next = candidate;
             break;
         }
@@ -212,7 +255,10 @@ void TShmPage::AwaitCompletion(const TSegment& segment)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + CompletionPatience;
-    while (segment.busy > 0) {
+    while (segment.busy > 0 || segment.presented) {
+        // Present's word comes on a queue of its own.
+        if (segment.presented)
+            TPresent::TakeAllEvents();
         XEvent event;
         if (XCheckTypedEvent(display_, completionType, &event)) {
             HandleEvent(event);
@@ -228,8 +274,10 @@ void TShmPage::AwaitCompletion(const TSegment& segment)
         while (XCheckTypedEvent(display_, completionType, &event))
             ;
         for (TShmPage* page = livePages; page != nullptr; page = page->next_) {
-            for (TSegment& s : page->segments_)
+            for (TSegment& s : page->segments_) {
                 s.busy = 0;
+                s.presented = false;
+            }
             page->inFlight_ = false;
         }
     }

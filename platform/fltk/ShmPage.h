@@ -39,6 +39,13 @@ public:
     // Queues one XShmPutImage of part of the page and sends it on its way. The page is in flight
     // until the server says it has read it.
     void Put(Drawable target, GC gc, int sx, int sy, int dx, int dy, int width, int height);
+    // The current segment as a pixmap that the server reads straight from, made on first use;
+    // None where the server shares no pixmaps.
+    Pixmap SharedPixmap();
+    // The current segment's pixmap was handed to Present: in flight until the server is idle
+    // with it.
+    void PixmapPresented();
+    static void PixmapIdle(Pixmap pixmap);
 
 private:
     // Two would do when composing and the server's copy take as long; a third takes up the
@@ -52,6 +59,8 @@ private:
         bool mapped = false;
         bool attached = false;
         int busy = 0; // puts the server has not yet reported read
+        Pixmap pixmap = None;
+        bool presented = false; // its pixmap is with Present
     };
 
     explicit TShmPage(Display* display) : display_(display) {}
@@ -60,10 +69,12 @@ private:
     void Release(TSegment& segment);
     void Completed(ShmSeg seg);
     void AwaitCompletion(const TSegment& segment);
+    bool SegmentInFlight() const;
 
     Display* display_;
     std::array<TSegment, SegmentCount> segments_{};
     int current_ = 0;
+    int sharesPixmaps_ = -1; // whether the server makes pixmaps of segments; -1 until asked
     // How the canvas writes the segments, timed by the puts.
     TStoreChooser stores_;
     // The live pages form a list through this: a list head is a plain pointer, so it cannot be

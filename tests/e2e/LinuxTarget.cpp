@@ -40,7 +40,7 @@ public:
     // per inch; the program reads them when it opens the display. The screen is as large as such
     // desktops have: on the usual 1280 one the grown window would not fit at its place, and FLTK
     // would move it left to keep it on the screen.
-    TDesktop LargeText(int dpi) const override
+    TLargeTextDesktop LargeText(int dpi) const override
     {
         auto server = std::make_unique<TXServer>(std::vector<std::string>{"-screen", "0", "1920x1200x24"});
         const std::string resources = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
@@ -49,7 +49,7 @@ public:
         if (client.TextProperty(client.Root(), "RESOURCE_MANAGER") != resources)
             throw std::runtime_error("the resources did not reach the root window");
         std::string display = server->Display();
-        return TDesktop(std::move(display), std::move(server), nullptr);
+        return TLargeTextDesktop(std::move(display), std::move(server), nullptr);
     }
 
     // With shared memory the page goes out with XShmPutImage; on a server without the extension,

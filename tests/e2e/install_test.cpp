@@ -37,7 +37,7 @@ std::string Quoted(const fs::path& path)
 }
 
 // The keys of the [Desktop Entry] group.
-std::map<std::string, std::string> DesktopEntry(const fs::path& path)
+std::map<std::string, std::string> DesktopEntry(const fs::path& path, const std::string& group = "[Desktop Entry]")
 {
     std::map<std::string, std::string> keys;
     std::ifstream in(path);
@@ -45,7 +45,7 @@ std::map<std::string, std::string> DesktopEntry(const fs::path& path)
     bool inGroup = false;
     while (std::getline(in, line)) {
         if (!line.empty() && line[0] == '[')
-            inGroup = line == "[Desktop Entry]";
+            inGroup = line == group;
         else if (const std::size_t eq = line.find('='); inGroup && eq != std::string::npos)
             keys[line.substr(0, eq)] = line.substr(eq + 1);
     }
@@ -182,7 +182,7 @@ TEST_F(InstallTest, EntriesPassTheirValidators)
 
 TEST_F(InstallTest, MenuEntryStartsTheProgramOnTheInstalledPictures)
 {
-    const std::map<std::string, std::string> entry = DesktopEntry(Entry());
+    std::map<std::string, std::string> entry = DesktopEntry(Entry());
     ASSERT_EQ(entry.count("Exec"), 1u);
     ASSERT_EQ(entry.count("Path"), 1u);
     EXPECT_EQ(fs::path(entry.at("Path")), prefix_ / "share/torvani");
@@ -190,6 +190,12 @@ TEST_F(InstallTest, MenuEntryStartsTheProgramOnTheInstalledPictures)
     const std::optional<std::vector<std::string>> exec = ExecArguments(entry.at("Exec"));
     ASSERT_TRUE(exec.has_value()) << entry.at("Exec");
     EXPECT_EQ(*exec, std::vector<std::string>{(prefix_ / "bin/torvani").string()});
+    // The second way in, from the entry's menu: the same program at the screen's pace.
+    EXPECT_EQ(entry["Actions"], "vsync;");
+    const std::optional<std::vector<std::string>> paced =
+        ExecArguments(DesktopEntry(Entry(), "[Desktop Action vsync]")["Exec"]);
+    ASSERT_TRUE(paced.has_value());
+    EXPECT_EQ(*paced, (std::vector<std::string>{(prefix_ / "bin/torvani").string(), "--vsync"}));
 
     // Started as a desktop would, on a PATH that holds only the system's folders, never the
     // prefix's bin/; no pictures of its own here: whatever it shows comes from the entry's folder.

@@ -16,19 +16,19 @@
 #include "support/XServer.h"
 
 // A desktop the program can be started on, set up as a test asks, and put back when it goes.
-class TDesktop {
+class TLargeTextDesktop {
 public:
-    TDesktop(std::string display, std::unique_ptr<TXServer> server, std::function<void()> undo)
+    TLargeTextDesktop(std::string display, std::unique_ptr<TXServer> server, std::function<void()> undo)
         : display_(std::move(display)), server_(std::move(server)), undo_(std::move(undo))
     {
     }
-    TDesktop(TDesktop&& other) noexcept
+    TLargeTextDesktop(TLargeTextDesktop&& other) noexcept
         : display_(std::move(other.display_)), server_(std::move(other.server_)),
           undo_(std::exchange(other.undo_, nullptr))
     {
     }
-    TDesktop& operator=(TDesktop&&) = delete;
-    ~TDesktop()
+    TLargeTextDesktop& operator=(TLargeTextDesktop&&) = delete;
+    ~TLargeTextDesktop()
     {
         if (undo_)
             undo_();
@@ -76,7 +76,7 @@ public:
     // window itself, or another window that owns it; 0 when there is none.
     virtual TXWindow TaskbarWindow(TXClient& client, TXWindow mainWindow) const = 0;
     // A desktop whose text is set for dpi pixels per inch, for programs started from then on.
-    virtual TDesktop LargeText(int dpi) const = 0;
+    virtual TLargeTextDesktop LargeText(int dpi) const = 0;
     // The servers the page's presentation is tested on.
     virtual std::vector<TServerKind> PresentationServers() const = 0;
 };

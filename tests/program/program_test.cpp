@@ -261,7 +261,7 @@ using LargeTextTest = ProgramTest;
 
 TEST_F(LargeTextTest, WindowAndCheckBoxGrowWithTheTextWhileThePageStaysAsDrawn)
 {
-    const TDesktop desktop = Target().LargeText(120);
+    const TLargeTextDesktop desktop = Target().LargeText(120);
     UseAssets();
     std::unique_ptr<TProcess> program = Start(desktop.Display());
     TXClient client(desktop.Display());

@@ -70,11 +70,11 @@ public:
         return owner.size() == 1 ? static_cast<TXWindow>(owner[0]) : 0;
     }
 
-    TDesktop LargeText(int dpi) const override
+    TLargeTextDesktop LargeText(int dpi) const override
     {
         if (SetLogPixels(dpi) != 0)
             throw std::runtime_error("cannot set the Wine prefix's pixels per inch");
-        return TDesktop(TestDisplay(), nullptr, [] { EXPECT_EQ(SetLogPixels(96), 0); });
+        return TLargeTextDesktop(TestDisplay(), nullptr, [] { EXPECT_EQ(SetLogPixels(96), 0); });
     }
 
     // Only the test environment's server: a second one would need a Wine prefix of its own, since

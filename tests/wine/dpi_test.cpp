@@ -29,7 +29,7 @@ class DpiTest : public ProgramTest, public ::testing::WithParamInterface<DpiCase
 TEST_P(DpiTest, WindowGrowsWithTheTextOnTheScreenWhileThePageStaysAsDrawn)
 {
     const DpiCase& c = GetParam();
-    const TDesktop desktop = Target().LargeText(c.dpi);
+    const TLargeTextDesktop desktop = Target().LargeText(c.dpi);
     UseAssets();
     std::unique_ptr<TProcess> program = Start(desktop.Display());
     TXClient client(desktop.Display());

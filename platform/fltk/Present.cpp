@@ -1,0 +1,129 @@
+#include "platform/fltk/Present.h"
+
+#include <cstdlib>
+
+#include <poll.h>
+
+#include <X11/Xlib-xcb.h>
+#include <xcb/present.h>
+#include <xcb/xcb.h>
+
+namespace {
+
+// Every live clock, so that the message loop can wait for them all.
+TPresent* liveClocks = nullptr;
+
+} // namespace
+
+std::unique_ptr<TPresent> TPresent::Create(Display* display, Window window)
+{
+    xcb_connection_t* connection = XGetXCBConnection(display);
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_present_id);
+    if (extension == nullptr || !extension->present)
+        return nullptr;
+    xcb_present_query_version_reply_t* version = xcb_present_query_version_reply(
+        connection, xcb_present_query_version(connection, XCB_PRESENT_MAJOR_VERSION, XCB_PRESENT_MINOR_VERSION),
+        nullptr);
+    if (version == nullptr)
+        return nullptr;
+    std::free(version);
+    return std::unique_ptr<TPresent>(new TPresent(display, window));
+}
+
+TPresent::TPresent(Display* display, Window window)
+    : display_(display), connection_(XGetXCBConnection(display)), window_(window)
+{
+    eventId_ = xcb_generate_id(connection_);
+    events_ = xcb_register_for_special_xge(connection_, &xcb_present_id, eventId_, nullptr);
+    xcb_present_select_input(connection_, eventId_, static_cast<xcb_window_t>(window_),
+                             XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY | XCB_PRESENT_EVENT_MASK_IDLE_NOTIFY);
+    xcb_flush(connection_);
+    next_ = liveClocks;
+    liveClocks = this;
+}
+
+TPresent::~TPresent()
+{
+    for (TPresent** link = &liveClocks; *link != nullptr; link = &(*link)->next_)
+        if (*link == this) {
+            *link = next_;
+            break;
+        }
+    xcb_present_select_input(connection_, eventId_, static_cast<xcb_window_t>(window_), 0);
+    xcb_flush(connection_);
+    xcb_unregister_for_special_event(connection_, events_);
+}
+
+// The target is the refresh after the last one we saw; an old one lies in the past, and the server
+// then takes the next refresh to come, never the one under way.
+void TPresent::ShowPixmap(Pixmap pixmap, int x, int y)
+{
+    waiting_ = ++serial_;
+    ++pixmapsOut_;
+    xcb_present_pixmap(connection_, static_cast<xcb_window_t>(window_), static_cast<xcb_pixmap_t>(pixmap),
+                       serial_, 0, 0, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), 0, 0, 0,
+                       XCB_PRESENT_OPTION_NONE, lastMsc_ + 1, 0, 0, 0, nullptr);
+    xcb_flush(connection_);
+}
+
+void TPresent::NotifyNextRefresh()
+{
+    waiting_ = ++serial_;
+    xcb_present_notify_msc(connection_, static_cast<xcb_window_t>(window_), serial_, lastMsc_ + 1, 0, 0);
+    xcb_flush(connection_);
+}
+
+void TPresent::TakeEvents()
+{
+    // Nothing is asked of the server in normal mode, and nothing read for us there.
+    if (waiting_ == 0 && pixmapsOut_ == 0)
+        return;
+    // Reading moves what came for the toolkit into Xlib's queue, where its wait looks, and sorts
+    // our events onto their own queue.
+    XEventsQueued(display_, QueuedAfterReading);
+    while (xcb_generic_event_t* event = xcb_poll_for_special_event(connection_, events_)) {
+        const auto* generic = reinterpret_cast<const xcb_present_generic_event_t*>(event);
+        if (generic->evtype == XCB_PRESENT_EVENT_COMPLETE_NOTIFY) {
+            const auto* complete = reinterpret_cast<const xcb_present_complete_notify_event_t*>(event);
+            if (complete->serial == waiting_)
+                waiting_ = 0;
+            if (complete->msc > lastMsc_)
+                lastMsc_ = complete->msc;
+        } else if (generic->evtype == XCB_PRESENT_EVENT_IDLE_NOTIFY) {
+            if (pixmapsOut_ > 0)
+                --pixmapsOut_;
+            if (Idle)
+                Idle(reinterpret_cast<const xcb_present_idle_notify_event_t*>(event)->pixmap);
+        }
+        std::free(event);
+    }
+}
+
+bool TPresent::WaitForAll(Display* display, std::chrono::steady_clock::time_point deadline)
+{
+    using Clock = std::chrono::steady_clock;
+    while (true) {
+        TakeAllEvents();
+        if (!AnyWaiting())
+            return true;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd connection{ConnectionNumber(display), POLLIN, 0};
+        poll(&connection, 1, static_cast<int>(left.count()) + 1);
+    }
+}
+
+bool TPresent::AnyWaiting()
+{
+    for (TPresent* clock = liveClocks; clock != nullptr; clock = clock->next_)
+        if (clock->Waiting())
+            return true;
+    return false;
+}
+
+void TPresent::TakeAllEvents()
+{
+    for (TPresent* clock = liveClocks; clock != nullptr; clock = clock->next_)
+        clock->TakeEvents();
+}

@@ -1,0 +1,104 @@
+// torvani-frames --window --vsync on Xvfb, whose Present clock runs at 60 refreshes a second:
+// one frame a refresh, asleep while it waits, and the same pages as an uncapped run; with shared
+// memory, where each page is shown from its own pixmap, and without, where it is put and the
+// refresh waited for.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "ProgramFixture.h"
+
+namespace {
+
+constexpr double RefreshRate = 60.0;
+constexpr long Frames = 240;
+const char* const Dumps = "1,2,3,120,239,240";
+
+std::string Slurp(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct FramesRun {
+    double fps = 0, cpuSeconds = 0, wallSeconds = 0;
+};
+
+// Run twice: on the environment's server, where the page goes out through shared memory, and on
+// one of its own without the extension, as on a remote display.
+class PacedFrames : public ProgramTest, public ::testing::WithParamInterface<bool> {
+protected:
+    const std::string& Display()
+    {
+        if (GetParam())
+            return TestDisplay();
+        if (ownServer_ == nullptr)
+            ownServer_ = std::make_unique<TXServer>(std::vector<std::string>{"-extension", "MIT-SHM"});
+        return ownServer_->Display();
+    }
+
+private:
+    std::unique_ptr<TXServer> ownServer_;
+};
+
+TEST_P(PacedFrames, OneFrameARefreshAsleepBetweenAndTheSamePagesAsUncapped)
+{
+    const std::string display = Display();
+    UseAssets();
+    const auto run = [&](const std::string& options, const std::string& out) {
+        const std::string command = "cd '" + dir_.string() + "' && DISPLAY=" + display +
+                                    " /usr/bin/time -f '%U %S %e' -o time.txt " +
+                                    ProgramPath("torvani-frames") + " --window --frames " + std::to_string(Frames) +
+                                    " --dump " + Dumps + " --out " + out + " " + options + " > frames.txt";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        FramesRun result;
+        long frames = 0;
+        double seconds = 0;
+        const std::string printed = Slurp(dir_ / "frames.txt");
+        const std::size_t last = printed.rfind("frames ");
+        EXPECT_NE(last, std::string::npos) << printed;
+        if (last != std::string::npos) {
+            EXPECT_EQ(std::sscanf(printed.c_str() + last, "frames %ld seconds %lf fps %lf", &frames, &seconds,
+                                  &result.fps),
+                      3)
+                << printed;
+        }
+        EXPECT_EQ(frames, Frames);
+        double user = 0, system = 0;
+        EXPECT_EQ(std::sscanf(Slurp(dir_ / "time.txt").c_str(), "%lf %lf %lf", &user, &system, &result.wallSeconds),
+                  3);
+        result.cpuSeconds = user + system;
+        return result;
+    };
+    const FramesRun paced = run("--vsync", "paced");
+    const FramesRun uncapped = run("", "uncapped");
+
+    EXPECT_NEAR(paced.fps, RefreshRate, RefreshRate * 0.05);
+    // Without shared memory every page is converted and sent over the connection, a few
+    // milliseconds a frame: more work, but still asleep most of the time, where spinning would
+    // take it all.
+    const double busiest = GetParam() ? 0.10 : 0.50;
+    EXPECT_LT(paced.cpuSeconds, paced.wallSeconds * busiest)
+        << paced.cpuSeconds << " s of processor time in " << paced.wallSeconds << " s";
+    EXPECT_GT(uncapped.fps, RefreshRate * 2) << "the uncapped run is paced too";
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(dir_ / "paced")) {
+        SCOPED_TRACE(entry.path().filename().string());
+        const std::string page = Slurp(entry.path());
+        EXPECT_FALSE(page.empty());
+        EXPECT_TRUE(page == Slurp(dir_ / "uncapped" / entry.path().filename())) << "the pages differ";
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ / "paced"), {}), 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presentation, PacedFrames, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "SharedMemory" : "WithoutSharedMemory";
+                         });
+
+} // namespace

@@ -1,0 +1,27 @@
+// What reaches the screen, sampled at random moments and classed by how much of the page's
+// rectangle shows the window's grey: a whole page, the erased page, or some of each.
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+#include "platform/Graphics.h"
+
+enum class TScreenState { Page, Erased, Mixed };
+
+// A page the frame step composes has next to none of the window's grey; the erase is nothing
+// but it. Anything between is a page partly erased or partly painted.
+TScreenState ClassifyScreen(const TBitmap& shot, TColor windowColour);
+
+struct TScreenTally {
+    int Page = 0, Erased = 0, Mixed = 0;
+
+    int Total() const { return Page + Erased + Mixed; }
+    double Share(TScreenState state) const;
+    void Add(TScreenState state);
+};
+
+// Takes count samples through take, each after a pause of a random length up to maxGap, so that
+// the samples fall at moments unrelated to the program's frames.
+TScreenTally SampleScreen(const std::function<TBitmap()>& take, TColor windowColour, int count,
+                          std::chrono::microseconds maxGap, unsigned seed);
