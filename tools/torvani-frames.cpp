@@ -78,6 +78,8 @@ bool Parse(int argc, char** argv, Options& options)
         const bool hasValue = i + 1 < argc;
         if (arg == "--window")
             options.window = true;
+        else if (arg == "--vsync")
+            Application->SetPaced(true);
         else if (arg == "--frames" && hasValue) {
             if (!ParseCount(argv[++i], options.frames))
                 return false;

@@ -10,6 +10,7 @@
 #include "platform/Forms.h"
 #include "platform/win32/Desktop.h"
 #include "platform/win32/DibPage.h"
+#include "platform/win32/Refresh.h"
 
 namespace {
 
@@ -294,14 +295,23 @@ void TFormWindow::Impl::Paint()
     HDC target = BeginPaint(window, &paint);
     const TRect area{paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right, paint.rcPaint.bottom};
     if (target != nullptr && !area.IsEmpty()) {
+        // Where the desktop composes, a drawing is seen only if it outlasts a composition: each
+        // of the two is held for one, as each is when the frames are paced.
+        const bool hold = Application->Paced() || DesktopComposes();
         Notify(TWindowDrawing::Erase, area);
         FillRect(target, &paint.rcPaint, background);
         // The erase is a drawing of its own: it is on its way before anything covers it.
-        GdiFlush();
+        PushToScreen(window);
+        if (hold)
+            WaitForRefresh();
         ForEachPageIn(form, area, [&](const TPixels& pixels, int left, int top, const TRect& rect) {
             Notify(TWindowDrawing::PagePaint, rect);
             Put(target, pixels, left, top, rect);
         });
+        if (hold) {
+            PushToScreen(window);
+            WaitForRefresh();
+        }
     }
     EndPaint(window, &paint);
 }
@@ -417,4 +427,8 @@ void TFormWindow::CopyFrom(const TRect& dest, const TCanvas& source, const TRect
         return;
     impl.Notify(TWindowDrawing::BlockCopy, copy.Block);
     impl.Put(impl.dc, pixels, copy.SourceLeft, copy.SourceTop, copy.Block);
+    PushToScreen(impl.window);
+    // Paced: the page stays on screen until the next refresh, and the next frame is composed then.
+    if (Application->Paced())
+        WaitForRefresh();
 }

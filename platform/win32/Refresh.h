@@ -1,0 +1,17 @@
+// The screen's refresh, for drawings that must each stay on screen for one: where the desktop
+// composes the windows (DWM), its next composition; otherwise the display's next vertical blank,
+// or, where the system reports none (Wine), the next tick of a clock at the refresh rate.
+#pragma once
+
+#include <windows.h>
+
+// True while the desktop composes the windows before they reach the screen: a drawing on a window
+// is then seen only if it lasts until the next composition, however soon it is flushed.
+bool DesktopComposes();
+
+// Sleeps until the next refresh has begun.
+void WaitForRefresh();
+
+// Sends what GDI has drawn on the window so far on to the screen now, not at the thread's next
+// look at its message queue.
+void PushToScreen(HWND window);
