@@ -93,9 +93,8 @@ void RegisterFormClass()
 
 } // namespace
 
-// The form's window. GDI draws straight to it, with no buffer of the system's between: each
-// drawing, followed by GdiFlush, is on its way to the screen, which is what lets flicker mode
-// show its flicker.
+// The form's window. Each drawing on it is on the screen before the next is made (PushToScreen),
+// whatever the system keeps in between, which is what lets flicker mode show its flicker.
 struct TFormWindow::Impl {
     Impl(TForm& form, int textHeight) : form(form), textHeight(textHeight) {}
     ~Impl();
@@ -295,9 +294,11 @@ void TFormWindow::Impl::Paint()
     HDC target = BeginPaint(window, &paint);
     const TRect area{paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right, paint.rcPaint.bottom};
     if (target != nullptr && !area.IsEmpty()) {
-        // Where the desktop composes, a drawing is seen only if it outlasts a composition: each
-        // of the two is held for one, as each is when the frames are paced.
-        const bool hold = Application->Paced() || DesktopComposes();
+        // Where the desktop composes, a drawing is seen only if it outlasts a composition: the
+        // erase and the page painted over it are held for one each, as they are when paced.
+        bool pageInView = false;
+        ForEachPageIn(form, area, [&](const TPixels&, int, int, const TRect&) { pageInView = true; });
+        const bool hold = pageInView && (Application->Paced() || DesktopComposes());
         Notify(TWindowDrawing::Erase, area);
         FillRect(target, &paint.rcPaint, background);
         // The erase is a drawing of its own: it is on its way before anything covers it.
@@ -308,10 +309,9 @@ void TFormWindow::Impl::Paint()
             Notify(TWindowDrawing::PagePaint, rect);
             Put(target, pixels, left, top, rect);
         });
-        if (hold) {
-            PushToScreen(window);
+        PushToScreen(window);
+        if (hold)
             WaitForRefresh();
-        }
     }
     EndPaint(window, &paint);
 }

@@ -180,6 +180,13 @@ void PushToScreen(HWND window)
     // costs next to nothing.
     MSG message;
     PeekMessageW(&message, window, WM_APP + 0x3FFF, WM_APP + 0x3FFF, PM_NOREMOVE | PM_NOYIELD);
-    static HDC screen = GetDC(nullptr);
-    GetPixel(screen, 0, 0);
+    // Wine puts that memory on the X server without waiting for the server to read it, and the
+    // next drawing writes into it: the erase was lost under the paint, a page now and then showed
+    // in two pieces. A screen pixel read is a round trip to the same server, which has then done
+    // the put. A composing desktop is not read this way: it is slow there, and a drawing that is
+    // held for a composition is read long before the next one.
+    if (!DesktopComposes()) {
+        static const HDC screen = GetDC(nullptr);
+        GetPixel(screen, 0, 0);
+    }
 }

@@ -13,5 +13,5 @@ bool DesktopComposes();
 void WaitForRefresh();
 
 // Sends what GDI has drawn on the window so far on to the screen now, not at the thread's next
-// look at its message queue.
+// look at its message queue, and returns once it is there: the next drawing cannot change it.
 void PushToScreen(HWND window);

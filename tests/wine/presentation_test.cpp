@@ -3,12 +3,15 @@
 // in normal mode every shot is a whole page the frame step composed; paced, one frame a refresh
 // at little CPU, and the same pages as unpaced. These measure screen states, so they run alone.
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <unordered_map>
 
 #include <gtest/gtest.h>
@@ -60,31 +63,44 @@ protected:
     std::mt19937 random_{13};
 };
 
+// As fast as it goes, and paced (the frames tool's window is the program's, box and all).
 TEST_F(WinePresentationTest, FlickerModeShowsTheErasedPageAsAStateOfItsOwn)
 {
-    UseAssets();
-    std::unique_ptr<TProcess> program = StartExe("torvani.exe");
-    TXClient client(TestDisplay());
-    const TXWindow window = client.WaitForWindow(MainCaption, StartTimeout);
-    ASSERT_NE(window, 0u);
-    const TRect clientArea = ClientIn(client.Geometry(window), 801, 509);
-    const TRect page = Offset(PageRect, clientArea);
-    const TRect box = Offset({176, 488, 176 + 217, 488 + 17}, clientArea);
-    const TColor face = WindowColour(client, window, clientArea);
-    const TBitmap unchecked = client.Screenshot(window, box);
-    // The box has the focus, and the keyboard goes to the window under the pointer.
-    KeyTo(client, window, "space");
-    ASSERT_TRUE(WaitForChange(client, window, box, unchecked)) << "Space did not check the box";
+    struct Row {
+        const char* what;
+        const char* exe;
+        std::vector<std::string> args;
+    };
+    const Row rows[] = {
+        {"torvani.exe", "torvani.exe", {}},
+        {"paced", "torvani-frames.exe", {"--window", "--vsync", "--frames", "1000000"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        UseAssets();
+        std::unique_ptr<TProcess> program = StartExe(row.exe, row.args);
+        TXClient client(TestDisplay());
+        const TXWindow window = client.WaitForWindow(MainCaption, StartTimeout);
+        ASSERT_NE(window, 0u);
+        const TRect clientArea = ClientIn(client.Geometry(window), 801, 509);
+        const TRect page = Offset(PageRect, clientArea);
+        const TRect box = Offset({176, 488, 176 + 217, 488 + 17}, clientArea);
+        const TColor face = WindowColour(client, window, clientArea);
+        const TBitmap unchecked = client.Screenshot(window, box);
+        // The box has the focus, and the keyboard goes to the window under the pointer.
+        KeyTo(client, window, "space");
+        ASSERT_TRUE(WaitForChange(client, window, box, unchecked)) << "Space did not check the box";
 
-    TPageStateCount states;
-    Sample(client, window, page, *program, [&](const TBitmap& shot) { states.Add(PageStateOf(shot, face)); });
-    std::cout << "flicker mode under Wine: " << states.Describe() << std::endl;
-    EXPECT_EQ(states.Total(), Shots) << "the program ended";
-    EXPECT_GE(states.Percent(states.Erased), 25.0) << states.Describe();
-    EXPECT_LE(states.Percent(states.Erased), 95.0) << states.Describe();
+        TPageStateCount states;
+        Sample(client, window, page, *program, [&](const TBitmap& shot) { states.Add(PageStateOf(shot, face)); });
+        std::cout << "flicker mode under Wine, " << row.what << ": " << states.Describe() << std::endl;
+        EXPECT_EQ(states.Total(), Shots) << "the program ended";
+        EXPECT_GE(states.Percent(states.Erased), 25.0) << states.Describe();
+        EXPECT_LE(states.Percent(states.Erased), 95.0) << states.Describe();
 
-    client.SendDeleteWindow(window);
-    EXPECT_EQ(program->WaitForExit(EndTimeout), std::optional<int>(0));
+        client.SendDeleteWindow(window);
+        EXPECT_EQ(program->WaitForExit(EndTimeout), std::optional<int>(0)) << "the window's close did not end it";
+    }
 }
 
 // The frames tool presents every frame as the program does, and stops after a known number of
@@ -121,6 +137,71 @@ TEST_F(WinePresentationTest, NormalModeShowsOnlyWholePages)
     std::cout << "normal mode under Wine: " << taken - notWhole << " of " << taken << " shots whole pages; "
               << states.Describe() << std::endl;
     EXPECT_EQ(notWhole, 0) << "shots that are no page the frame step composed";
+}
+
+// User and system CPU time of a process so far, from /proc.
+double CpuSeconds(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // The fields after the command name, which is in parentheses and may hold spaces: state is
+    // the third field, user and system time the 14th and 15th.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i < 14; ++i)
+        fields >> field;
+    double user = 0, system = 0;
+    fields >> user >> system;
+    return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+std::string Slurp(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Paced, the frames come one a refresh of Xvfb's 60 Hz screen, the program sleeps between them,
+// and they are the very pages the unpaced run composes.
+TEST_F(WinePresentationTest, PacedFramesFollowTheRefreshAtLittleCpuAndAreTheSamePages)
+{
+    UseAssets();
+    const std::string dumps = "1,2,3,180,359,360";
+    // Through a shell that execs the program, so that the process is the program itself.
+    const auto run = [&](const std::string& out, std::vector<std::string> args) {
+        args.insert(args.begin(), {"-c", "exec \"$0\" \"$@\" > " + out + ".txt", TORVANI_WINE_RUN,
+                                   WindowsProgramPath("torvani-frames.exe")});
+        return std::make_unique<TProcess>("bash", args, dir_.string(), TestDisplay());
+    };
+    std::unique_ptr<TProcess> paced =
+        run("paced", {"--window", "--vsync", "--frames", "360", "--dump", dumps, "--out", "paced"});
+    TXClient client(TestDisplay());
+    ASSERT_NE(client.WaitForWindow(MainCaption, StartTimeout), 0u);
+    const double cpuBefore = CpuSeconds(paced->Id());
+    const auto wallBefore = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(3s); // a measuring span, well inside the run's six seconds
+    const double cpu = CpuSeconds(paced->Id()) - cpuBefore;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+    ASSERT_TRUE(paced->Running()) << "the paced run ended early";
+    ASSERT_EQ(paced->WaitForExit(20s), std::optional<int>(0));
+
+    float seconds = 0, fps = 0;
+    ASSERT_EQ(std::sscanf(Slurp(dir_ / "paced.txt").c_str(), "frames 360 seconds %f fps %f", &seconds, &fps), 2)
+        << Slurp(dir_ / "paced.txt");
+    std::cout << "paced under Wine: " << fps << " frames a second, CPU " << 100 * cpu / wall << " % of the wall time"
+              << std::endl;
+    EXPECT_NEAR(fps, 60.0, 3.0) << "not one frame a refresh";
+    EXPECT_LT(cpu, 0.1 * wall) << "the wait does not sleep";
+
+    std::unique_ptr<TProcess> unpaced = run("unpaced", {"--window", "--frames", "360", "--dump", dumps, "--out", "unpaced"});
+    ASSERT_EQ(unpaced->WaitForExit(60s), std::optional<int>(0));
+    for (const char* frame : {"1", "2", "3", "180", "359", "360"}) {
+        SCOPED_TRACE(frame);
+        const std::string name = std::string("frame-") + frame + ".bmp";
+        const std::string fromUnpaced = Slurp(dir_ / "unpaced" / name);
+        ASSERT_EQ(fromUnpaced.size(), 14u + 40u + 800u * 3u * 475u);
+        EXPECT_TRUE(Slurp(dir_ / "paced" / name) == fromUnpaced) << name << " differs";
+    }
 }
 
 } // namespace
