@@ -93,8 +93,9 @@ void RegisterFormClass()
 
 } // namespace
 
-// The form's window. Each drawing on it is on the screen before the next is made (PushToScreen),
-// whatever the system keeps in between, which is what lets flicker mode show its flicker.
+// The form's window. Each drawing on it is pushed to the screen as it is made, and is there before
+// the next is made, whatever the system keeps in between: that is what lets flicker mode show its
+// flicker, and what keeps a page in normal mode whole.
 struct TFormWindow::Impl {
     Impl(TForm& form, int textHeight) : form(form), textHeight(textHeight) {}
     ~Impl();
@@ -107,6 +108,8 @@ struct TFormWindow::Impl {
     void Paint();
     // Sends part of a page to the window and waits until GDI has carried it out.
     void Put(HDC dc, const TPixels& pixels, int left, int top, const TRect& dest);
+    // The block transfer of part of a page to the client area, when the window is in view.
+    void Copy(const TRect& dest, const TPixels& pixels, const TRect& sourceRect);
     void Notify(TWindowDrawing drawing, const TRect& rect) const;
     // What a close request does: the main form ends the program, any other form only goes away.
     void Close();
@@ -300,11 +303,13 @@ void TFormWindow::Impl::Paint()
         ForEachPageIn(form, area, [&](const TPixels&, int, int, const TRect&) { pageInView = true; });
         const bool hold = pageInView && (Application->Paced() || DesktopComposes());
         Notify(TWindowDrawing::Erase, area);
+        AwaitScreen();
         FillRect(target, &paint.rcPaint, background);
         // The erase is a drawing of its own: it is on its way before anything covers it.
         PushToScreen(window);
         if (hold)
             WaitForRefresh();
+        AwaitScreen();
         ForEachPageIn(form, area, [&](const TPixels& pixels, int left, int top, const TRect& rect) {
             Notify(TWindowDrawing::PagePaint, rect);
             Put(target, pixels, left, top, rect);
@@ -334,6 +339,21 @@ void TFormWindow::Impl::Put(HDC target, const TPixels& pixels, int left, int top
     }
     // The next frame draws on the page again: GDI must be done reading it.
     GdiFlush();
+}
+
+void TFormWindow::Impl::Copy(const TRect& dest, const TPixels& pixels, const TRect& sourceRect)
+{
+    if (pixels.Data == nullptr || !IsWindowVisible(window))
+        return;
+    RECT client{};
+    GetClientRect(window, &client);
+    const TPageBlock copy = PageBlock(dest, pixels, sourceRect, {0, 0, client.right, client.bottom});
+    if (copy.Block.IsEmpty())
+        return;
+    Notify(TWindowDrawing::BlockCopy, copy.Block);
+    AwaitScreen();
+    Put(dc, pixels, copy.SourceLeft, copy.SourceTop, copy.Block);
+    PushToScreen(window);
 }
 
 void TFormWindow::Impl::Notify(TWindowDrawing drawing, const TRect& rect) const
@@ -416,19 +436,9 @@ std::unique_ptr<TPageMemory> TFormWindow::AllocatePage(int width, int height)
 
 void TFormWindow::CopyFrom(const TRect& dest, const TCanvas& source, const TRect& sourceRect)
 {
-    Impl& impl = *impl_;
-    const TPixels& pixels = source.Pixels();
-    if (pixels.Data == nullptr || !IsWindowVisible(impl.window))
-        return;
-    RECT client{};
-    GetClientRect(impl.window, &client);
-    const TPageBlock copy = PageBlock(dest, pixels, sourceRect, {0, 0, client.right, client.bottom});
-    if (copy.Block.IsEmpty())
-        return;
-    impl.Notify(TWindowDrawing::BlockCopy, copy.Block);
-    impl.Put(impl.dc, pixels, copy.SourceLeft, copy.SourceTop, copy.Block);
-    PushToScreen(impl.window);
-    // Paced: the page stays on screen until the next refresh, and the next frame is composed then.
+    impl_->Copy(dest, source.Pixels(), sourceRect);
+    // Paced: the page stays on screen until the next refresh, and the next frame is composed
+    // then; one frame a refresh also while the window is minimized and nothing is copied.
     if (Application->Paced())
         WaitForRefresh();
 }

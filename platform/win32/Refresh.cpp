@@ -171,6 +171,12 @@ void WaitForRefresh()
     WaitForClockTick();
 }
 
+namespace {
+
+bool pushOutstanding = false;
+
+} // namespace
+
 void PushToScreen(HWND window)
 {
     GdiFlush();
@@ -180,13 +186,19 @@ void PushToScreen(HWND window)
     // costs next to nothing.
     MSG message;
     PeekMessageW(&message, window, WM_APP + 0x3FFF, WM_APP + 0x3FFF, PM_NOREMOVE | PM_NOYIELD);
+    pushOutstanding = !DesktopComposes();
+}
+
+void AwaitScreen()
+{
     // Wine puts that memory on the X server without waiting for the server to read it, and the
-    // next drawing writes into it: the erase was lost under the paint, a page now and then showed
-    // in two pieces. A screen pixel read is a round trip to the same server, which has then done
-    // the put. A composing desktop is not read this way: it is slow there, and a drawing that is
-    // held for a composition is read long before the next one.
-    if (!DesktopComposes()) {
-        static const HDC screen = GetDC(nullptr);
-        GetPixel(screen, 0, 0);
-    }
+    // next drawing writes into it: the erase was lost under the paint, and a page now and then
+    // showed in two pieces. A screen pixel read is a round trip to the same server, which has then
+    // done the put. Not where the desktop composes: reading the screen is slow there, and a
+    // drawing that is held for a composition has long been read when the next is made.
+    if (!pushOutstanding)
+        return;
+    static const HDC screen = GetDC(nullptr);
+    GetPixel(screen, 0, 0);
+    pushOutstanding = false;
 }

@@ -13,5 +13,8 @@ bool DesktopComposes();
 void WaitForRefresh();
 
 // Sends what GDI has drawn on the window so far on to the screen now, not at the thread's next
-// look at its message queue, and returns once it is there: the next drawing cannot change it.
+// look at its message queue.
 void PushToScreen(HWND window);
+// Returns once what was pushed last is on the screen, so that the next drawing cannot change it
+// on its way: call before each drawing on a window.
+void AwaitScreen();

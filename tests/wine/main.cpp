@@ -53,9 +53,11 @@ std::string ProgramPath(const std::string& name)
     return std::string(TORVANI_BIN_DIR) + "/" + name;
 }
 
+// TORVANI_WINDOWS_BUILD in the environment names another Windows build, as a benchmark may.
 std::string WindowsProgramPath(const std::string& name)
 {
-    return std::string(TORVANI_WINDOWS_BIN_DIR) + "/" + name;
+    const char* other = std::getenv("TORVANI_WINDOWS_BUILD");
+    return std::string(other != nullptr && *other != '\0' ? other : TORVANI_WINDOWS_BIN_DIR) + "/" + name;
 }
 
 int SetLogPixels(int dpi)

@@ -8,10 +8,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
 #include <iterator>
 #include <random>
 #include <sstream>
+#include <tuple>
+#include <vector>
 #include <unordered_map>
 
 #include <gtest/gtest.h>
@@ -44,17 +47,27 @@ std::uint64_t PageHash(const TPixels& page)
     return PageHash(page.Width, page.Height, [&](int y) { return page.Row(y); });
 }
 
+// Frames a second as the screen shows them: from the frame numbers of two shots and the time
+// between them.
+double ScreenRate(long firstFrame, double firstSeconds, long lastFrame, double lastSeconds)
+{
+    return lastSeconds > firstSeconds ? (lastFrame - firstFrame) / (lastSeconds - firstSeconds) : 0.0;
+}
+
 class WinePresentationTest : public WineProgramTest {
 protected:
-    // Shots of the page at random moments, a few milliseconds apart, while the program runs.
+    // Shots of the page at random moments, a few milliseconds apart, while the program runs;
+    // each is handed over with the seconds since the first.
     template <class Each>
     int Sample(TXClient& client, TXWindow window, const TRect& page, TProcess& program, Each each)
     {
         std::uniform_int_distribution<int> pause(0, 6000);
+        const auto start = std::chrono::steady_clock::now();
         int taken = 0;
         while (taken < Shots && program.Running()) {
             std::this_thread::sleep_for(std::chrono::microseconds(pause(random_)));
-            each(client.Screenshot(window, page));
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            each(client.Screenshot(window, page), seconds);
             ++taken;
         }
         return taken;
@@ -92,14 +105,29 @@ TEST_F(WinePresentationTest, FlickerModeShowsTheErasedPageAsAStateOfItsOwn)
         ASSERT_TRUE(WaitForChange(client, window, box, unchecked)) << "Space did not check the box";
 
         TPageStateCount states;
-        Sample(client, window, page, *program, [&](const TBitmap& shot) { states.Add(PageStateOf(shot, face)); });
-        std::cout << "flicker mode under Wine, " << row.what << ": " << states.Describe() << std::endl;
+        TBitmap firstPicture, lastPicture;
+        double firstSeconds = 0, lastSeconds = 0;
+        Sample(client, window, page, *program, [&](const TBitmap& shot, double seconds) {
+            const TPageState state = PageStateOf(shot, face);
+            states.Add(state);
+            if (state != TPageState::Picture)
+                return;
+            if (firstPicture.Empty())
+                std::tie(firstPicture, firstSeconds) = std::tie(shot, seconds);
+            std::tie(lastPicture, lastSeconds) = std::tie(shot, seconds);
+        });
+        client.SendDeleteWindow(window);
+        EXPECT_EQ(program->WaitForExit(EndTimeout), std::optional<int>(0)) << "the window's close did not end it";
+
+        ResetScene();
+        frame_ = 0;
+        const long first = FindFrame(firstPicture), last = FindFrame(lastPicture);
+        std::cout << std::fixed << std::setprecision(1) << "flicker mode under Wine, " << row.what << ": " << states.Describe() << ", "
+                  << ScreenRate(first, firstSeconds, last, lastSeconds) << " frames a second" << std::endl;
         EXPECT_EQ(states.Total(), Shots) << "the program ended";
         EXPECT_GE(states.Percent(states.Erased), 25.0) << states.Describe();
         EXPECT_LE(states.Percent(states.Erased), 95.0) << states.Describe();
-
-        client.SendDeleteWindow(window);
-        EXPECT_EQ(program->WaitForExit(EndTimeout), std::optional<int>(0)) << "the window's close did not end it";
+        EXPECT_GT(first, 0) << "a picture shot that is no page the frame step composed";
     }
 }
 
@@ -115,27 +143,56 @@ TEST_F(WinePresentationTest, NormalModeShowsOnlyWholePages)
     ASSERT_NE(window, 0u);
     const TRect page = Offset(PageRect, ClientIn(client.Geometry(window), 801, 509));
     const TColor face = WindowColour(client, window, ClientIn(client.Geometry(window), 801, 509));
+    // The first exposure erases the window; the first frame's copy covers it.
+    ASSERT_TRUE(WaitForChange(client, window, page, TBitmap(page.Width(), page.Height(), face)));
 
-    std::unordered_map<std::uint64_t, int> unmatched; // hash -> shots
+    struct Shot {
+        std::uint64_t hash;
+        double seconds;
+    };
+    std::vector<Shot> shots;
     TPageStateCount states;
-    const int taken = Sample(client, window, page, *program, [&](const TBitmap& shot) {
+    const int taken = Sample(client, window, page, *program, [&](const TBitmap& shot, double seconds) {
         states.Add(PageStateOf(shot, face));
-        ++unmatched[PageHash(shot)];
+        shots.push_back({PageHash(shot), seconds});
     });
     ASSERT_GE(taken, 200) << "the program ended after " << taken << " shots";
     client.SendDeleteWindow(window);
     EXPECT_EQ(program->WaitForExit(EndTimeout), std::optional<int>(0));
 
+    // The frame that composed each shot's page, 0 for none.
+    std::unordered_map<std::uint64_t, long> frameOf;
+    for (const Shot& shot : shots)
+        frameOf[shot.hash] = 0;
+    std::size_t unmatched = frameOf.size();
     CreateForm();
-    for (long frame = 1; frame <= Frames && !unmatched.empty(); ++frame) {
+    for (long frame = 1; frame <= Frames && unmatched > 0; ++frame) {
         RunFrames(1);
-        unmatched.erase(PageHash(Form1->DrawImage.Canvas()->Pixels()));
+        const auto found = frameOf.find(PageHash(Form1->DrawImage.Canvas()->Pixels()));
+        if (found != frameOf.end() && found->second == 0) {
+            found->second = frame;
+            --unmatched;
+        }
     }
     int notWhole = 0;
-    for (const auto& [hash, shots] : unmatched)
-        notWhole += shots;
-    std::cout << "normal mode under Wine: " << taken - notWhole << " of " << taken << " shots whole pages; "
-              << states.Describe() << std::endl;
+    const Shot* firstWhole = nullptr;
+    const Shot* lastWhole = nullptr;
+    for (const Shot& shot : shots) {
+        if (frameOf[shot.hash] == 0) {
+            ++notWhole;
+            continue;
+        }
+        if (firstWhole == nullptr)
+            firstWhole = &shot;
+        lastWhole = &shot;
+    }
+    std::cout << std::fixed << std::setprecision(1) << "normal mode under Wine: " << taken - notWhole << " of " << taken << " shots whole pages; "
+              << states.Describe();
+    if (firstWhole != nullptr)
+        std::cout << ", " << ScreenRate(frameOf[firstWhole->hash], firstWhole->seconds, frameOf[lastWhole->hash],
+                                        lastWhole->seconds)
+                  << " frames a second";
+    std::cout << std::endl;
     EXPECT_EQ(notWhole, 0) << "shots that are no page the frame step composed";
 }
 
@@ -188,8 +245,8 @@ TEST_F(WinePresentationTest, PacedFramesFollowTheRefreshAtLittleCpuAndAreTheSame
     float seconds = 0, fps = 0;
     ASSERT_EQ(std::sscanf(Slurp(dir_ / "paced.txt").c_str(), "frames 360 seconds %f fps %f", &seconds, &fps), 2)
         << Slurp(dir_ / "paced.txt");
-    std::cout << "paced under Wine: " << fps << " frames a second, CPU " << 100 * cpu / wall << " % of the wall time"
-              << std::endl;
+    std::cout << std::fixed << std::setprecision(1) << "paced under Wine: " << fps << " frames a second, CPU "
+              << 100 * cpu / wall << " % of the wall time" << std::endl;
     EXPECT_NEAR(fps, 60.0, 3.0) << "not one frame a refresh";
     EXPECT_LT(cpu, 0.1 * wall) << "the wait does not sleep";
 
