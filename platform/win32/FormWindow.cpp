@@ -134,6 +134,9 @@ struct TFormWindow::Impl {
     HWND firstFocus = nullptr;
     HWND lastFocus = nullptr;
     bool shownBefore = false;
+    // What this form has asked to repaint since the last repaint began: a part of the update
+    // region, which the system empties only when it is painted.
+    TRect invalid;
 };
 
 void TFormWindow::Impl::Create()
@@ -295,6 +298,7 @@ void TFormWindow::Impl::Paint()
 {
     PAINTSTRUCT paint;
     HDC target = BeginPaint(window, &paint);
+    invalid = {};
     const TRect area{paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right, paint.rcPaint.bottom};
     if (target != nullptr && !area.IsEmpty()) {
         // Where the desktop composes, a drawing is seen only if it outlasts a composition: the
@@ -314,9 +318,11 @@ void TFormWindow::Impl::Paint()
             Notify(TWindowDrawing::PagePaint, rect);
             Put(target, pixels, left, top, rect);
         });
-        PushToScreen(window);
-        if (hold)
+        // Otherwise the loop's next look at its empty queue sends it, as any drawing.
+        if (hold) {
+            PushToScreen(window);
             WaitForRefresh();
+        }
     }
     EndPaint(window, &paint);
 }
@@ -353,7 +359,6 @@ void TFormWindow::Impl::Copy(const TRect& dest, const TPixels& pixels, const TRe
     Notify(TWindowDrawing::BlockCopy, copy.Block);
     AwaitScreen();
     Put(dc, pixels, copy.SourceLeft, copy.SourceTop, copy.Block);
-    PushToScreen(window);
 }
 
 void TFormWindow::Impl::Notify(TWindowDrawing drawing, const TRect& rect) const
@@ -421,10 +426,18 @@ void TFormWindow::Show()
 
 void TFormWindow::Invalidate(const TRect& rect)
 {
+    Impl& impl = *impl_;
     if (rect.IsEmpty())
         return;
+    // Every drawing on a page in view asks for its repaint, a dozen a frame: the first, the whole
+    // background, covers the rest, which need not each go to the system (under Wine, each is a
+    // request to its server).
+    if (!impl.invalid.IsEmpty() && Intersect(impl.invalid, rect) == rect)
+        return;
     const RECT area{rect.Left, rect.Top, rect.Right, rect.Bottom};
-    InvalidateRect(impl_->window, &area, TRUE);
+    InvalidateRect(impl.window, &area, TRUE);
+    if (impl.invalid.IsEmpty() || Intersect(impl.invalid, rect) == impl.invalid)
+        impl.invalid = rect;
 }
 
 std::unique_ptr<TPageMemory> TFormWindow::AllocatePage(int width, int height)
@@ -439,6 +452,8 @@ void TFormWindow::CopyFrom(const TRect& dest, const TCanvas& source, const TRect
     impl_->Copy(dest, source.Pixels(), sourceRect);
     // Paced: the page stays on screen until the next refresh, and the next frame is composed
     // then; one frame a refresh also while the window is minimized and nothing is copied.
-    if (Application->Paced())
+    if (Application->Paced()) {
+        PushToScreen(impl_->window);
         WaitForRefresh();
+    }
 }

@@ -6,25 +6,26 @@
 
 namespace {
 
+template <class Function>
+Function Lookup(HMODULE module, const char* name)
+{
+    return module != nullptr ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)))
+                             : nullptr;
+}
+
 // dwmapi.dll and the vertical-blank wait in gdi32.dll are looked up when first needed, so that
 // the program starts on a system without them and imports no DLL beyond every Windows' own.
 struct TDwm {
-    using CompositionEnabledFn = HRESULT(WINAPI*)(BOOL*);
-    using FlushFn = HRESULT(WINAPI*)();
-    using TimingFn = HRESULT(WINAPI*)(HWND, DWM_TIMING_INFO*);
-    CompositionEnabledFn compositionEnabled = nullptr;
-    FlushFn flush = nullptr;
-    TimingFn timing = nullptr;
+    HMODULE module = LoadSystemLibrary(L"dwmapi.dll");
+    HRESULT(WINAPI* compositionEnabled)(BOOL*) = Lookup<decltype(compositionEnabled)>(module, "DwmIsCompositionEnabled");
+    HRESULT(WINAPI* flush)() = Lookup<decltype(flush)>(module, "DwmFlush");
+    HRESULT(WINAPI* timing)(HWND, DWM_TIMING_INFO*) = Lookup<decltype(timing)>(module, "DwmGetCompositionTimingInfo");
 
-    TDwm()
+    // From the system's folder only, never one beside the program or in the pictures' folder.
+    static HMODULE LoadSystemLibrary(const wchar_t* name)
     {
-        if (HMODULE dwm = LoadLibraryW(L"dwmapi.dll")) {
-            compositionEnabled = reinterpret_cast<CompositionEnabledFn>(
-                reinterpret_cast<void*>(GetProcAddress(dwm, "DwmIsCompositionEnabled")));
-            flush = reinterpret_cast<FlushFn>(reinterpret_cast<void*>(GetProcAddress(dwm, "DwmFlush")));
-            timing = reinterpret_cast<TimingFn>(
-                reinterpret_cast<void*>(GetProcAddress(dwm, "DwmGetCompositionTimingInfo")));
-        }
+        constexpr DWORD SearchSystem32 = 0x00000800; // LOAD_LIBRARY_SEARCH_SYSTEM32
+        return LoadLibraryExW(name, nullptr, SearchSystem32);
     }
 };
 
@@ -56,12 +57,8 @@ public:
     TVerticalBlank()
     {
         HMODULE gdi = GetModuleHandleW(L"gdi32.dll");
-        if (gdi == nullptr)
-            return;
-        auto open = reinterpret_cast<KmtOpenFn>(
-            reinterpret_cast<void*>(GetProcAddress(gdi, "D3DKMTOpenAdapterFromHdc")));
-        wait_ = reinterpret_cast<KmtWaitFn>(
-            reinterpret_cast<void*>(GetProcAddress(gdi, "D3DKMTWaitForVerticalBlankEvent")));
+        const auto open = Lookup<KmtOpenFn>(gdi, "D3DKMTOpenAdapterFromHdc");
+        wait_ = Lookup<KmtWaitFn>(gdi, "D3DKMTWaitForVerticalBlankEvent");
         if (open == nullptr || wait_ == nullptr)
             return;
         HDC screen = GetDC(nullptr);
@@ -171,12 +168,6 @@ void WaitForRefresh()
     WaitForClockTick();
 }
 
-namespace {
-
-bool pushOutstanding = false;
-
-} // namespace
-
 void PushToScreen(HWND window)
 {
     GdiFlush();
@@ -186,7 +177,6 @@ void PushToScreen(HWND window)
     // costs next to nothing.
     MSG message;
     PeekMessageW(&message, window, WM_APP + 0x3FFF, WM_APP + 0x3FFF, PM_NOREMOVE | PM_NOYIELD);
-    pushOutstanding = !DesktopComposes();
 }
 
 void AwaitScreen()
@@ -194,11 +184,10 @@ void AwaitScreen()
     // Wine puts that memory on the X server without waiting for the server to read it, and the
     // next drawing writes into it: the erase was lost under the paint, and a page now and then
     // showed in two pieces. A screen pixel read is a round trip to the same server, which has then
-    // done the put. Not where the desktop composes: reading the screen is slow there, and a
-    // drawing that is held for a composition has long been read when the next is made.
-    if (!pushOutstanding)
+    // done every put before it. Not where the desktop composes: reading the screen is slow there,
+    // and a drawing that is held for a composition has long been read when the next is made.
+    if (DesktopComposes())
         return;
     static const HDC screen = GetDC(nullptr);
     GetPixel(screen, 0, 0);
-    pushOutstanding = false;
 }

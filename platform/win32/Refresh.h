@@ -13,8 +13,8 @@ bool DesktopComposes();
 void WaitForRefresh();
 
 // Sends what GDI has drawn on the window so far on to the screen now, not at the thread's next
-// look at its message queue.
+// look at its empty message queue.
 void PushToScreen(HWND window);
-// Returns once what was pushed last is on the screen, so that the next drawing cannot change it
-// on its way: call before each drawing on a window.
+// Returns once what was sent to the screen is there, so that the next drawing cannot change it on
+// its way: called before each drawing on a window.
 void AwaitScreen();

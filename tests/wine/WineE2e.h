@@ -3,6 +3,9 @@
 // is the whole window, caption bar and borders included, so the client area sits inside it).
 #pragma once
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +13,13 @@
 #include "ProgramFixture.h"
 
 std::string WindowsProgramPath(const std::string& name);
+
+// A whole file's bytes; empty when it cannot be read.
+inline std::string Slurp(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 // The desktop's pixels per inch, for the programs started from then on; the exit code of reg.
 int SetLogPixels(int dpi);
 

@@ -212,12 +212,6 @@ double CpuSeconds(pid_t pid)
     return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-std::string Slurp(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Paced, the frames come one a refresh of Xvfb's 60 Hz screen, the program sleeps between them,
 // and they are the very pages the unpaced run composes.
 TEST_F(WinePresentationTest, PacedFramesFollowTheRefreshAtLittleCpuAndAreTheSamePages)

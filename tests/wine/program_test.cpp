@@ -255,12 +255,6 @@ TEST_F(LargeTextTest, WindowAndCheckBoxGrowWithTheTextWhileThePageStaysAsDrawn)
     EXPECT_EQ(program->WaitForExit(EndTimeout), std::optional<int>(0));
 }
 
-std::string Slurp(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The same frames of the same pictures, composed by both builds, are the same files.
 TEST_F(WineProgramTest, DumpedPagesAreByteIdenticalToTheLinuxBuilds)
 {
