@@ -93,9 +93,10 @@ void RegisterFormClass()
 
 } // namespace
 
-// The form's window. Each drawing on it is pushed to the screen as it is made, and is there before
-// the next is made, whatever the system keeps in between: that is what lets flicker mode show its
-// flicker, and what keeps a page in normal mode whole.
+// The form's window. Each drawing on it reaches the screen on its own, whatever the system keeps in
+// between: the erase is pushed there at once, the rest goes with the loop's next look at its
+// queue, and no drawing is made before the last one is there. That is what lets flicker mode show
+// its flicker, and what keeps a page in normal mode whole.
 struct TFormWindow::Impl {
     Impl(TForm& form, int textHeight) : form(form), textHeight(textHeight) {}
     ~Impl();
