@@ -17,9 +17,11 @@ Function Lookup(HMODULE module, const char* name)
 // the program starts on a system without them and imports no DLL beyond every Windows' own.
 struct TDwm {
     HMODULE module = LoadSystemLibrary(L"dwmapi.dll");
-    HRESULT(WINAPI* compositionEnabled)(BOOL*) = Lookup<decltype(compositionEnabled)>(module, "DwmIsCompositionEnabled");
+    HRESULT(WINAPI* compositionEnabled)(BOOL*) =
+        Lookup<decltype(compositionEnabled)>(module, "DwmIsCompositionEnabled");
     HRESULT(WINAPI* flush)() = Lookup<decltype(flush)>(module, "DwmFlush");
-    HRESULT(WINAPI* timing)(HWND, DWM_TIMING_INFO*) = Lookup<decltype(timing)>(module, "DwmGetCompositionTimingInfo");
+    HRESULT(WINAPI* timing)(HWND, DWM_TIMING_INFO*) =
+        Lookup<decltype(timing)>(module, "DwmGetCompositionTimingInfo");
 
     // From the system's folder only, never one beside the program or in the pictures' folder.
     static HMODULE LoadSystemLibrary(const wchar_t* name)

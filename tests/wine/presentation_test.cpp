@@ -14,8 +14,8 @@
 #include <random>
 #include <sstream>
 #include <tuple>
-#include <vector>
 #include <unordered_map>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -122,8 +122,9 @@ TEST_F(WinePresentationTest, FlickerModeShowsTheErasedPageAsAStateOfItsOwn)
         ResetScene();
         frame_ = 0;
         const long first = FindFrame(firstPicture), last = FindFrame(lastPicture);
-        std::cout << std::fixed << std::setprecision(1) << "flicker mode under Wine, " << row.what << ": " << states.Describe() << ", "
-                  << ScreenRate(first, firstSeconds, last, lastSeconds) << " frames a second" << std::endl;
+        std::cout << std::fixed << std::setprecision(1) << "flicker mode under Wine, " << row.what << ": "
+                  << states.Describe() << ", " << ScreenRate(first, firstSeconds, last, lastSeconds)
+                  << " frames a second" << std::endl;
         EXPECT_EQ(states.Total(), Shots) << "the program ended";
         EXPECT_GE(states.Percent(states.Erased), 25.0) << states.Describe();
         EXPECT_LE(states.Percent(states.Erased), 95.0) << states.Describe();
@@ -137,7 +138,8 @@ TEST_F(WinePresentationTest, NormalModeShowsOnlyWholePages)
 {
     constexpr long Frames = 60000;
     UseAssets();
-    std::unique_ptr<TProcess> program = StartExe("torvani-frames.exe", {"--window", "--frames", std::to_string(Frames)});
+    std::unique_ptr<TProcess> program =
+        StartExe("torvani-frames.exe", {"--window", "--frames", std::to_string(Frames)});
     TXClient client(TestDisplay());
     const TXWindow window = client.WaitForWindow(MainCaption, StartTimeout);
     ASSERT_NE(window, 0u);
@@ -186,8 +188,8 @@ TEST_F(WinePresentationTest, NormalModeShowsOnlyWholePages)
             firstWhole = &shot;
         lastWhole = &shot;
     }
-    std::cout << std::fixed << std::setprecision(1) << "normal mode under Wine: " << taken - notWhole << " of " << taken << " shots whole pages; "
-              << states.Describe();
+    std::cout << std::fixed << std::setprecision(1) << "normal mode under Wine: " << taken - notWhole << " of "
+              << taken << " shots whole pages; " << states.Describe();
     if (firstWhole != nullptr)
         std::cout << ", " << ScreenRate(frameOf[firstWhole->hash], firstWhole->seconds, frameOf[lastWhole->hash],
                                         lastWhole->seconds)
@@ -212,8 +214,9 @@ double CpuSeconds(pid_t pid)
     return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// Paced, the frames come one a refresh of Xvfb's 60 Hz screen, the program sleeps between them,
-// and they are the very pages the unpaced run composes.
+// Paced, the frames come one a refresh of Xvfb's 60 Hz screen, the program sleeps between them
+// (its own process's CPU time; Wine's server, through which its waits go, runs apart), and they
+// are the very pages the unpaced run composes.
 TEST_F(WinePresentationTest, PacedFramesFollowTheRefreshAtLittleCpuAndAreTheSamePages)
 {
     UseAssets();
@@ -244,7 +247,8 @@ TEST_F(WinePresentationTest, PacedFramesFollowTheRefreshAtLittleCpuAndAreTheSame
     EXPECT_NEAR(fps, 60.0, 3.0) << "not one frame a refresh";
     EXPECT_LT(cpu, 0.1 * wall) << "the wait does not sleep";
 
-    std::unique_ptr<TProcess> unpaced = run("unpaced", {"--window", "--frames", "360", "--dump", dumps, "--out", "unpaced"});
+    std::unique_ptr<TProcess> unpaced =
+        run("unpaced", {"--window", "--frames", "360", "--dump", dumps, "--out", "unpaced"});
     ASSERT_EQ(unpaced->WaitForExit(60s), std::optional<int>(0));
     for (const char* frame : {"1", "2", "3", "180", "359", "360"}) {
         SCOPED_TRACE(frame);
