@@ -136,7 +136,7 @@ TEST_F(WinePresentationTest, FlickerModeShowsTheErasedPageAsAStateOfItsOwn)
 // them, so every shot can be looked up among the pages the frame step composes here.
 TEST_F(WinePresentationTest, NormalModeShowsOnlyWholePages)
 {
-    constexpr long Frames = 60000;
+    constexpr long Frames = 200000; // more than any machine runs while the shots are taken
     UseAssets();
     std::unique_ptr<TProcess> program =
         StartExe("torvani-frames.exe", {"--window", "--frames", std::to_string(Frames)});
