@@ -186,10 +186,10 @@ void AwaitScreen()
     // Wine puts that memory on the X server without waiting for the server to read it, and the
     // next drawing writes into it: the erase was lost under the paint, and a page now and then
     // showed in two pieces. A screen pixel read is a round trip to the same server, which has then
-    // done every put before it. Not where the desktop composes: reading the screen is slow there,
-    // and a drawing that is held for a composition has long been read when the next is made.
-    if (DesktopComposes())
-        return;
-    static const HDC screen = GetDC(nullptr);
-    GetPixel(screen, 0, 0);
+    // done every put before it. Windows needs no such wait: once GdiFlush returns, GDI is done.
+    static const bool underWine =
+        Lookup<void (*)()>(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    static const HDC screen = underWine ? GetDC(nullptr) : nullptr;
+    if (screen != nullptr)
+        GetPixel(screen, 0, 0);
 }

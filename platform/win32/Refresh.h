@@ -1,6 +1,8 @@
-// The screen's refresh, for drawings that must each stay on screen for one: where the desktop
-// composes the windows (DWM), its next composition; otherwise the display's next vertical blank,
-// or, where the system reports none (Wine), the next tick of a clock at the refresh rate.
+// How a drawing on a window reaches the screen as a state of its own: sent there at once, and
+// there before the next drawing is made. And the screen's refresh, for drawings that must each
+// stay on screen for one: where the desktop composes the windows (DWM), its next composition;
+// otherwise the display's next vertical blank, or, where the system reports none (Wine), the next
+// tick of a clock at the refresh rate.
 #pragma once
 
 #include <windows.h>
