@@ -11,6 +11,7 @@
 #include "platform/win32/Desktop.h"
 #include "platform/win32/DibPage.h"
 #include "platform/win32/Dpi.h"
+#include "platform/win32/Refresh.h"
 
 namespace {
 
@@ -111,9 +112,10 @@ void RegisterFormClass()
 
 } // namespace
 
-// The form's window. GDI draws straight to it, with no buffer of the system's between: each
-// drawing, followed by GdiFlush, is on its way to the screen, which is what lets flicker mode
-// show its flicker.
+// The form's window. Each drawing on it reaches the screen on its own, whatever the system keeps in
+// between: the erase is pushed there at once, the rest goes with the loop's next look at its
+// queue, and no drawing is made before the last one is there. That is what lets flicker mode show
+// its flicker, and what keeps a page in normal mode whole.
 struct TFormWindow::Impl {
     explicit Impl(TForm& form) : form(form) {}
     ~Impl();
@@ -126,6 +128,8 @@ struct TFormWindow::Impl {
     void Paint();
     // Sends part of a page to the window and waits until GDI has carried it out.
     void Put(HDC dc, const TPixels& pixels, int left, int top, const TRect& dest);
+    // The block transfer of part of a page to the client area, when the window is in view.
+    void Copy(const TRect& dest, const TPixels& pixels, const TRect& sourceRect);
     void Notify(TWindowDrawing drawing, const TRect& rect) const;
     // What a close request does: the main form ends the program, any other form only goes away.
     void Close();
@@ -161,6 +165,9 @@ struct TFormWindow::Impl {
     HWND firstFocus = nullptr;
     HWND lastFocus = nullptr;
     bool shownBefore = false;
+    // What this form has asked to repaint since the last repaint began: a part of the update
+    // region, which the system empties only when it is painted.
+    TRect invalid;
 };
 
 void TFormWindow::Impl::Create()
@@ -390,16 +397,31 @@ void TFormWindow::Impl::Paint()
 {
     PAINTSTRUCT paint;
     HDC target = BeginPaint(window, &paint);
+    invalid = {};
     const TRect area{paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right, paint.rcPaint.bottom};
     if (target != nullptr && !area.IsEmpty()) {
+        // Where the desktop composes, a drawing is seen only if it outlasts a composition: the
+        // erase and the page painted over it are held for one each, as they are when paced.
+        bool pageInView = false;
+        ForEachPageIn(form, area, [&](const TPixels&, int, int, const TRect&) { pageInView = true; });
+        const bool hold = pageInView && (Application->Paced() || DesktopComposes());
         Notify(TWindowDrawing::Erase, area);
+        AwaitScreen();
         FillRect(target, &paint.rcPaint, background);
         // The erase is a drawing of its own: it is on its way before anything covers it.
-        GdiFlush();
+        PushToScreen(window);
+        if (hold)
+            WaitForRefresh();
+        AwaitScreen();
         ForEachPageIn(form, area, [&](const TPixels& pixels, int left, int top, const TRect& rect) {
             Notify(TWindowDrawing::PagePaint, rect);
             Put(target, pixels, left, top, rect);
         });
+        // Otherwise the loop's next look at its empty queue sends it, as any drawing.
+        if (hold) {
+            PushToScreen(window);
+            WaitForRefresh();
+        }
     }
     EndPaint(window, &paint);
 }
@@ -422,6 +444,20 @@ void TFormWindow::Impl::Put(HDC target, const TPixels& pixels, int left, int top
     }
     // The next frame draws on the page again: GDI must be done reading it.
     GdiFlush();
+}
+
+void TFormWindow::Impl::Copy(const TRect& dest, const TPixels& pixels, const TRect& sourceRect)
+{
+    if (pixels.Data == nullptr || !IsWindowVisible(window))
+        return;
+    RECT client{};
+    GetClientRect(window, &client);
+    const TPageBlock copy = PageBlock(dest, pixels, sourceRect, {0, 0, client.right, client.bottom});
+    if (copy.Block.IsEmpty())
+        return;
+    Notify(TWindowDrawing::BlockCopy, copy.Block);
+    AwaitScreen();
+    Put(dc, pixels, copy.SourceLeft, copy.SourceTop, copy.Block);
 }
 
 void TFormWindow::Impl::Notify(TWindowDrawing drawing, const TRect& rect) const
@@ -489,10 +525,18 @@ void TFormWindow::Show()
 
 void TFormWindow::Invalidate(const TRect& rect)
 {
+    Impl& impl = *impl_;
     if (rect.IsEmpty())
         return;
+    // Every drawing on a page in view asks for its repaint, a dozen a frame: the first, the whole
+    // background, covers the rest, which need not each go to the system (under Wine, each is a
+    // request to its server).
+    if (!impl.invalid.IsEmpty() && Intersect(impl.invalid, rect) == rect)
+        return;
     const RECT area{rect.Left, rect.Top, rect.Right, rect.Bottom};
-    InvalidateRect(impl_->window, &area, TRUE);
+    InvalidateRect(impl.window, &area, TRUE);
+    if (impl.invalid.IsEmpty() || Intersect(impl.invalid, rect) == impl.invalid)
+        impl.invalid = rect;
 }
 
 std::unique_ptr<TPageMemory> TFormWindow::AllocatePage(int width, int height)
@@ -504,15 +548,11 @@ std::unique_ptr<TPageMemory> TFormWindow::AllocatePage(int width, int height)
 
 void TFormWindow::CopyFrom(const TRect& dest, const TCanvas& source, const TRect& sourceRect)
 {
-    Impl& impl = *impl_;
-    const TPixels& pixels = source.Pixels();
-    if (pixels.Data == nullptr || !IsWindowVisible(impl.window))
-        return;
-    RECT client{};
-    GetClientRect(impl.window, &client);
-    const TPageBlock copy = PageBlock(dest, pixels, sourceRect, {0, 0, client.right, client.bottom});
-    if (copy.Block.IsEmpty())
-        return;
-    impl.Notify(TWindowDrawing::BlockCopy, copy.Block);
-    impl.Put(impl.dc, pixels, copy.SourceLeft, copy.SourceTop, copy.Block);
+    impl_->Copy(dest, source.Pixels(), sourceRect);
+    // Paced: the page stays on screen until the next refresh, and the next frame is composed
+    // then; one frame a refresh also while the window is minimized and nothing is copied.
+    if (Application->Paced()) {
+        PushToScreen(impl_->window);
+        WaitForRefresh();
+    }
 }

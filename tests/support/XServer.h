@@ -130,6 +130,7 @@ public:
     // SIGSTOP / SIGCONT: holds the program between two requests, so the screen stands still.
     void Pause();
     void Resume();
+    pid_t Id() const { return pid_; }
 
 private:
     pid_t pid_ = -1;

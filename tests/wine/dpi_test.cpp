@@ -70,12 +70,6 @@ INSTANTIATE_TEST_SUITE_P(LargerText, DpiTest,
                                            DpiCase{192, 1602, 1018, {352, 976, 352 + 434, 976 + 34}}),
                          [](const auto& info) { return std::to_string(info.param.dpi) + "dpi"; });
 
-std::string Slurp(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The manifest makes UTF-8 the code page the tools' arguments arrive in: a Cyrillic name names
 // the file, in and out, and the picture converts as the Linux build converts it.
 TEST_F(ProgramTest, ToolsTakeTheirArgumentsInUtf8)

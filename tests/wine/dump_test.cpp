@@ -22,12 +22,6 @@ namespace {
 
 using WineProgramTest = ProgramTest;
 
-std::string Slurp(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST_F(WineProgramTest, DumpedPagesAreByteIdenticalToTheLinuxBuilds)
 {
     UseAssets();

@@ -55,9 +55,11 @@ const std::string& TestDisplay()
     return server->Display();
 }
 
+// TORVANI_WINDOWS_BUILD in the environment names another Windows build, as a benchmark may.
 std::string WindowsProgramPath(const std::string& name)
 {
-    return std::string(TORVANI_WINDOWS_BIN_DIR) + "/" + name;
+    const char* other = std::getenv("TORVANI_WINDOWS_BUILD");
+    return std::string(other != nullptr && *other != '\0' ? other : TORVANI_WINDOWS_BIN_DIR) + "/" + name;
 }
 
 int SetLogPixels(int dpi)
