@@ -1,0 +1,20 @@
+# The programs that open no window link no window system: neither FLTK nor any X library is
+# among the shared libraries they need.
+# cmake -DREADELF=<readelf> -DPROGRAMS=<a;b> -P CheckNoWindowSystemLinked.cmake
+cmake_minimum_required(VERSION 3.20)
+foreach(program ${PROGRAMS})
+  execute_process(COMMAND ${READELF} -d ${program} OUTPUT_VARIABLE dynamic RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "${READELF} cannot read ${program}")
+  endif()
+  string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[[^]]+\\]" needed "${dynamic}")
+  if(NOT needed)
+    message(FATAL_ERROR "${program} needs no shared library at all: not the program it should be")
+  endif()
+  foreach(entry ${needed})
+    string(REGEX REPLACE ".*\\[([^]]+)\\]" "\\1" library "${entry}")
+    if(library MATCHES "^lib(fltk|X|xcb)")
+      message(FATAL_ERROR "${program} links ${library}, but opens no window")
+    endif()
+  endforeach()
+endforeach()
