@@ -8,22 +8,22 @@ namespace {
 // Kept as a palette and one hex digit a pixel, so the picture can be read and touched up here
 // like any 16-colour icon.
 constexpr std::array<TColor, 16> Palette = {
-    0x1E1812, // 0 outline, mane and hooves
-    0x3E6FB8, // 1 sky above
-    0x86B6E2, // 2 sky below
-    0xF2D04A, // 3 sun and plume
-    0xEEF1F6, // 4 snow
-    0xA9B6D2, // 5 lit rock, snow in shade
-    0x6E7EA6, // 6 rock in shade
-    0x3E6E2A, // 7 grass in front
-    0x72A448, // 8 meadow
-    0x9CC860, // 9 sunlit grass
-    0xC8AC7C, // A road
-    0x8E744E, // B ruts
-    0x94582E, // C horse
-    0xC8302C, // D tunic
-    0xE8B48C, // E face
-    0x2E58A8, // F cloak
+    IconColour::Outline, // 0
+    IconColour::SkyAbove, // 1
+    IconColour::SkyBelow, // 2
+    IconColour::Sun, // 3
+    IconColour::Snow, // 4
+    IconColour::LitRock, // 5
+    IconColour::ShadedRock, // 6
+    IconColour::Grass, // 7
+    IconColour::Meadow, // 8
+    IconColour::SunlitGrass, // 9
+    IconColour::Road, // A
+    IconColour::Ruts, // B
+    IconColour::Horse, // C
+    IconColour::Tunic, // D
+    IconColour::Face, // E
+    IconColour::Cloak, // F
 };
 
 constexpr int Size = 32;
