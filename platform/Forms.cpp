@@ -13,6 +13,25 @@ TApplication TheApplication;
 
 TApplication* Application = &TheApplication;
 
+namespace {
+
+// How the message loop reports a failure. Call from inside a catch block: EAbort is dropped, an
+// Exception is shown in the exception box, anything else as an empty Exception.
+void ReportCurrentException()
+{
+    try {
+        throw;
+    } catch (const EAbort&) {
+    } catch (const Exception& e) {
+        Application->ShowException(&e);
+    } catch (...) {
+        const Exception e("");
+        Application->ShowException(&e);
+    }
+}
+
+} // namespace
+
 TControl::TControl(TForm* parent) : TComponent(parent), parent_(parent)
 {
     if (parent_ != nullptr)
@@ -159,19 +178,6 @@ void TApplication::ReleaseForms()
             form->OnDestroy(form.get());
     }
     terminated_ = false;
-}
-
-void ReportCurrentException()
-{
-    try {
-        throw;
-    } catch (const EAbort&) {
-    } catch (const Exception& e) {
-        Application->ShowException(&e);
-    } catch (...) {
-        const Exception e("");
-        Application->ShowException(&e);
-    }
 }
 
 // Handles what is pending; when nothing is, one idle step, and a wait only if the idle handlers

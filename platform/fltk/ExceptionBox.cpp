@@ -14,18 +14,13 @@
 
 namespace {
 
-constexpr int Margin = 12;
 constexpr int IconSize = 32;
 constexpr int TextSize = 12;
-constexpr int MaxTextWidth = 420;
-constexpr int MinTextWidth = 160;
-constexpr int ButtonWidth = 80;
-constexpr int ButtonHeight = 25;
 
 // A red disc with a white cross.
 class TStopIcon : public Fl_Widget {
 public:
-    TStopIcon(int x, int y) : Fl_Widget(x, y, IconSize, IconSize) {}
+    explicit TStopIcon(const TRect& at) : Fl_Widget(at.Left, at.Top, at.Width(), at.Height()) {}
 
     void draw() override
     {
@@ -43,7 +38,10 @@ public:
 // The message, drawn as plain text: a widget label would read "@" as the start of a symbol.
 class TMessage : public Fl_Widget {
 public:
-    TMessage(int x, int y, int w, int h, const std::string& text) : Fl_Widget(x, y, w, h), text_(text) {}
+    TMessage(const TRect& at, const std::string& text)
+        : Fl_Widget(at.Left, at.Top, at.Width(), at.Height()), text_(text)
+    {
+    }
 
     void draw() override
     {
@@ -73,39 +71,31 @@ void ShowExceptionBox(const std::string& caption, const std::string& text)
     }
 
     fl_font(FL_HELVETICA, TextSize);
-    int textWidth = MaxTextWidth, textHeight = 0;
+    int textWidth = ExceptionBoxTextWidthLimit(DesignDpi), textHeight = 0;
     fl_measure(text.c_str(), textWidth, textHeight, 0);
-    textWidth = std::max(textWidth, MinTextWidth);
-    textHeight = std::max(textHeight, fl_height());
-
-    const int bodyHeight = std::max(IconSize, textHeight);
-    const int width = Margin + IconSize + Margin + textWidth + Margin;
-    const int height = Margin + bodyHeight + Margin + ButtonHeight + Margin;
+    const TExceptionBoxLayout layout =
+        LayOutExceptionBox(textWidth, std::max(textHeight, fl_height()), IconSize, DesignDpi);
 
     // Centred over the window it interrupts, or on the screen when there is none yet.
-    int x = 0, y = 0;
+    int ax = 0, ay = 0, aw = 0, ah = 0;
     if (Fl_Window* owner = Fl::first_window()) {
-        x = owner->x() + (owner->w() - width) / 2;
-        y = owner->y() + (owner->h() - height) / 2;
+        ax = owner->x(), ay = owner->y(), aw = owner->w(), ah = owner->h();
     } else {
-        int sx = 0, sy = 0, sw = 0, sh = 0;
-        Fl::screen_xywh(sx, sy, sw, sh);
-        x = sx + (sw - width) / 2;
-        y = sy + (sh - height) / 2;
+        Fl::screen_xywh(ax, ay, aw, ah);
     }
 
     // Declared first, so that the widgets on the stack leave it before it goes.
-    Fl_Window box(x, y, width, height);
+    Fl_Window box(CentredAt(ax, aw, layout.Width), CentredAt(ay, ah, layout.Height), layout.Width, layout.Height);
     box.copy_label(caption.c_str());
     box.xclass("Torvani");
     box.callback(Dismiss);
-    TStopIcon icon(Margin, Margin);
-    TMessage message(Margin + IconSize + Margin, Margin + (bodyHeight - textHeight) / 2, textWidth, textHeight,
-                     text);
-    Fl_Return_Button ok((width - ButtonWidth) / 2, height - Margin - ButtonHeight, ButtonWidth, ButtonHeight, "OK");
+    TStopIcon icon(layout.Icon);
+    TMessage message(layout.Text, text);
+    const TRect& at = layout.Button;
+    Fl_Return_Button ok(at.Left, at.Top, at.Width(), at.Height(), "OK");
     ok.callback(Dismiss);
     box.end();
-    box.size_range(width, height, width, height);
+    box.size_range(layout.Width, layout.Height, layout.Width, layout.Height);
     box.set_modal();
     box.show();
     SetWindowNames(fl_xid(&box), caption, caption);

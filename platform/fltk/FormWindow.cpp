@@ -22,20 +22,8 @@
 
 namespace {
 
-// The form's layout is designed for this text height of its font, at 96 pixels per inch.
-constexpr int DesignTextHeight = 13;
-constexpr double DesignDpi = 96.0;
-
 // How long a drawing is held for a refresh at most: a window out of sight may get none.
 constexpr std::chrono::milliseconds RefreshPatience{100};
-
-// Rounds half away from zero, as a designer's scaled coordinate is rounded.
-int MulDiv(int value, int numerator, int denominator)
-{
-    const std::int64_t product = std::int64_t{value} * numerator;
-    const std::int64_t half = denominator / 2;
-    return static_cast<int>(product >= 0 ? (product + half) / denominator : (product - half) / denominator);
-}
 
 // FLTK draws a font at exactly the pixel size asked for, so the window's text comes out at
 // another height only where the desktop asks for another resolution for text: Xft.dpi, which
@@ -62,7 +50,7 @@ Fl_Font FormFont()
 // The form's font at the form's pixel height, scaled as the text.
 int FontSize(const TForm& form, int textHeight)
 {
-    return MulDiv(std::abs(form.FontHeight()), textHeight, DesignTextHeight);
+    return ScaledToText(std::abs(form.FontHeight()), textHeight);
 }
 
 Fl_Color ToFlColor(TColor color)
@@ -94,7 +82,7 @@ void CheckBoxCallback(Fl_Widget* widget, void* data)
     try {
         box.Toggle();
     } catch (...) {
-        ReportCurrentException();
+        KeepException();
     }
     static_cast<Fl_Check_Button*>(widget)->value(box.Checked());
 }
@@ -109,10 +97,21 @@ struct TFormWindow::Impl : Fl_Window {
     Impl(TForm& form, int textHeight);
     ~Impl() override;
 
-    void draw() override;
-    // What a close request does: the main form ends the program, any other form only goes away.
-    void Close();
-    void Notify(TWindowDrawing drawing, const TRect& rect) const;
+    // Nothing may unwind through FLTK: the message loop reports it once FLTK has returned.
+    void draw() override
+    {
+        try {
+            Repaint();
+        } catch (...) {
+            KeepException();
+        }
+    }
+    void Repaint();
+    void Close()
+    {
+        CloseForm(form, [this] { hide(); });
+    }
+    void Notify(TWindowDrawing drawing, const TRect& rect) const { NotifyDrawing(form, drawing, rect); }
     // Sends part of a page to the window; the next drawing on the page waits for the server to
     // have read it.
     void Put(const TPixels& pixels, int left, int top, const TRect& dest);
@@ -126,7 +125,7 @@ struct TFormWindow::Impl : Fl_Window {
     void SetPositionHints();
     void SetDecorationHints();
     void SetNames();
-    int Scaled(int value) const { return MulDiv(value, textHeight, DesignTextHeight); }
+    int Scaled(int value) const { return ScaledToText(value, textHeight); }
 
     TForm& form;
     int textHeight;
@@ -143,8 +142,8 @@ struct TFormWindow::Impl : Fl_Window {
 };
 
 TFormWindow::Impl::Impl(TForm& form, int textHeight)
-    : Fl_Window(form.Left(), form.Top(), MulDiv(form.ClientWidth(), textHeight, DesignTextHeight),
-                MulDiv(form.ClientHeight(), textHeight, DesignTextHeight)),
+    : Fl_Window(form.Left(), form.Top(), ScaledToText(form.ClientWidth(), textHeight),
+                ScaledToText(form.ClientHeight(), textHeight)),
       form(form), textHeight(textHeight), caption(form.Caption()), iconLabel(Application->Title())
 {
     static const bool handlerAdded = (Fl::add_system_handler(OnSystemEvent, nullptr), true);
@@ -176,13 +175,7 @@ TFormWindow::Impl::Impl(TForm& form, int textHeight)
 
     // Child widgets are created inside the window's group, which owns and deletes them; added in
     // tab order, so that Tab walks them as designed.
-    std::vector<TCheckBox*> boxes;
-    for (TControl* control : form.Controls())
-        if (auto* box = dynamic_cast<TCheckBox*>(control))
-            boxes.push_back(box);
-    std::stable_sort(boxes.begin(), boxes.end(),
-                     [](const TCheckBox* a, const TCheckBox* b) { return a->TabOrder() < b->TabOrder(); });
-    for (TCheckBox* box : boxes) {
+    for (TCheckBox* box : CheckBoxesInTabOrder(form)) {
         auto* button = new Fl_Check_Button(Scaled(box->Left()), Scaled(box->Top()), Scaled(box->Width()),
                                            Scaled(box->Height()));
         button->copy_label(box->Caption().c_str());
@@ -207,7 +200,7 @@ TFormWindow::Impl::~Impl()
         XFreeGC(fl_display, putGc);
 }
 
-void TFormWindow::Impl::draw()
+void TFormWindow::Impl::Repaint()
 {
     // A check box that only changed its own face needs no erase.
     if ((damage() & ~FL_DAMAGE_CHILD) == 0) {
@@ -302,20 +295,6 @@ void TFormWindow::Impl::Put(const TPixels& pixels, int left, int top, const TRec
     fl_draw_image(ConvertRow, &source, dest.Left, dest.Top, dest.Width(), dest.Height(), 3);
     fl_end_offscreen();
     fl_copy_offscreen(dest.Left, dest.Top, dest.Width(), dest.Height(), staging, dest.Left, dest.Top);
-}
-
-void TFormWindow::Impl::Notify(TWindowDrawing drawing, const TRect& rect) const
-{
-    if (const TWindowDrawingObserver& observer = form.DrawingObserver())
-        observer(drawing, rect);
-}
-
-void TFormWindow::Impl::Close()
-{
-    if (&form == Application->MainForm())
-        Application->Terminate();
-    else
-        hide();
 }
 
 // FLTK marks the position as the user's; it is the program's choice as well. The layout places
@@ -431,12 +410,11 @@ void TFormWindow::CopyFrom(const TRect& dest, const TCanvas& source, const TRect
 {
     Impl& window = *impl_;
     const TPixels& pixels = source.Pixels();
-    if (!window.shown() || pixels.Data == nullptr)
+    if (!window.shown())
         return;
-    const TPageBlock copy = PageBlock(dest, pixels, sourceRect, {0, 0, window.w(), window.h()});
+    const TPageBlock copy = BlockToCopy(window.form, dest, pixels, sourceRect, window.w(), window.h());
     if (copy.Block.IsEmpty())
         return;
-    window.Notify(TWindowDrawing::BlockCopy, copy.Block);
     // Only the fallback draws through FLTK, which needs the window made current for it.
     if (TShmPage::Find(pixels.Data) == nullptr)
         window.make_current();

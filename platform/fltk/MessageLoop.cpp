@@ -36,6 +36,7 @@ void AwaitRefresh()
 // either way.
 void DispatchPendingMessages()
 {
+    RethrowKeptException();
     AwaitRefresh();
     const auto now = std::chrono::steady_clock::now();
     if (fl_display != nullptr)
@@ -47,9 +48,11 @@ void DispatchPendingMessages()
     }
     lastFullCheck = now;
     Fl::check();
+    RethrowKeptException();
 }
 
 void WaitForMessage()
 {
     Fl::wait();
+    RethrowKeptException();
 }

@@ -1,7 +1,5 @@
 #include "platform/win32/Desktop.h"
 
-#include <exception>
-
 #include "platform/Forms.h"
 #include "platform/win32/Dpi.h"
 
@@ -13,7 +11,6 @@ HWND applicationWindow = nullptr;
 HWND mainWindow = nullptr;
 HWND openBox = nullptr;
 bool mainHiddenByMinimize = false;
-std::exception_ptr keptException;
 
 // The taskbar's side of the program: closing from there closes the main form, going down and
 // coming back take the main form along, and whatever activates this window really means the
@@ -118,19 +115,4 @@ HWND OpenExceptionBox()
 void SetOpenExceptionBox(HWND box)
 {
     openBox = box;
-}
-
-void KeepException()
-{
-    if (!keptException)
-        keptException = std::current_exception();
-}
-
-void RethrowKeptException()
-{
-    if (keptException) {
-        std::exception_ptr kept = keptException;
-        keptException = nullptr;
-        std::rethrow_exception(kept);
-    }
 }

@@ -1,6 +1,5 @@
 // What the Win32 side shares between its windows: the process's set-up, the hidden application
-// window that carries the taskbar button, the state of the exception box, and the hand-over of
-// exceptions that must not unwind through a window procedure.
+// window that carries the taskbar button, and the state of the exception box.
 #pragma once
 
 #include <string>
@@ -28,9 +27,3 @@ HWND MainWindow();
 // The exception box while it is open, else null. The forms take no input meanwhile.
 HWND OpenExceptionBox();
 void SetOpenExceptionBox(HWND box);
-
-// Window procedures catch everything: call KeepException from a catch block there, and
-// RethrowKeptException once the procedure has returned to code of ours. The first exception
-// kept wins; later ones, raised while it waits, are dropped.
-void KeepException();
-void RethrowKeptException();

@@ -15,11 +15,6 @@
 namespace {
 
 constexpr wchar_t BoxClass[] = L"TorvaniExceptionBox";
-constexpr int Margin = 12;
-constexpr int MaxTextWidth = 420;
-constexpr int MinTextWidth = 160;
-constexpr int ButtonWidth = 80;
-constexpr int ButtonHeight = 25;
 
 // The box's only state: whether the user has dismissed it.
 LRESULT CALLBACK BoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -94,11 +89,11 @@ struct TBoxWindow {
     }
 };
 
-HWND CreateChild(HWND parent, const wchar_t* className, const std::wstring& text, DWORD style, const RECT& rect,
+HWND CreateChild(HWND parent, const wchar_t* className, const std::wstring& text, DWORD style, const TRect& rect,
                  int id, HFONT font)
 {
-    HWND child = CreateWindowExW(0, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, rect.left, rect.top,
-                                 rect.right - rect.left, rect.bottom - rect.top, parent,
+    HWND child = CreateWindowExW(0, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, rect.Left, rect.Top,
+                                 rect.Width(), rect.Height(), parent,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
     if (child != nullptr)
         SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
@@ -123,26 +118,18 @@ void ShowExceptionBox(const std::string& caption, const std::string& text)
 
     HDC screen = GetDC(nullptr);
     const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    const auto scaled = [dpi](int value) { return MulDiv(value, dpi, 96); };
     HGDIOBJ previousFont = SelectObject(screen, font.handle);
-    RECT measured{0, 0, scaled(MaxTextWidth), 0};
+    RECT measured{0, 0, ExceptionBoxTextWidthLimit(dpi), 0};
     DrawTextW(screen, message.empty() ? L" " : message.c_str(), message.empty() ? 1 : static_cast<int>(message.size()),
               &measured, DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
     SelectObject(screen, previousFont);
     ReleaseDC(nullptr, screen);
-
-    const int margin = scaled(Margin);
-    const int iconSize = GetSystemMetrics(SM_CXICON);
-    const int textWidth = std::max<int>(measured.right, scaled(MinTextWidth));
-    const int textHeight = measured.bottom;
-    const int bodyHeight = std::max(iconSize, textHeight);
-    const int buttonWidth = scaled(ButtonWidth), buttonHeight = scaled(ButtonHeight);
-    const int clientWidth = margin + iconSize + margin + textWidth + margin;
-    const int clientHeight = margin + bodyHeight + margin + buttonHeight + margin;
+    const TExceptionBoxLayout layout =
+        LayOutExceptionBox(measured.right, measured.bottom, GetSystemMetrics(SM_CXICON), dpi);
 
     constexpr DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
     constexpr DWORD exStyle = WS_EX_DLGMODALFRAME;
-    RECT outer{0, 0, clientWidth, clientHeight};
+    RECT outer{0, 0, layout.Width, layout.Height};
     AdjustWindowRectEx(&outer, style, FALSE, exStyle);
     const int width = outer.right - outer.left;
     const int height = outer.bottom - outer.top;
@@ -152,8 +139,8 @@ void ShowExceptionBox(const std::string& caption, const std::string& text)
     RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     if (owner != nullptr)
         GetWindowRect(owner, &area);
-    const int x = area.left + (area.right - area.left - width) / 2;
-    const int y = area.top + (area.bottom - area.top - height) / 2;
+    const int x = CentredAt(area.left, area.right - area.left, width);
+    const int y = CentredAt(area.top, area.bottom - area.top, height);
 
     bool dismissed = false;
     TBoxWindow shown;
@@ -165,19 +152,11 @@ void ShowExceptionBox(const std::string& caption, const std::string& text)
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
         return;
     }
-    HWND icon = CreateChild(shown.window, L"STATIC", L"", SS_ICON,
-                            {margin, margin + (bodyHeight - iconSize) / 2, margin + iconSize,
-                             margin + (bodyHeight - iconSize) / 2 + iconSize},
-                            -1, font.handle);
+    HWND icon = CreateChild(shown.window, L"STATIC", L"", SS_ICON, layout.Icon, -1, font.handle);
     SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(nullptr, IDI_HAND)), 0);
-    const int textTop = margin + (bodyHeight - textHeight) / 2;
-    CreateChild(shown.window, L"STATIC", message, SS_LEFT | SS_NOPREFIX,
-                {2 * margin + iconSize, textTop, 2 * margin + iconSize + textWidth, textTop + textHeight}, -1,
-                font.handle);
-    HWND ok = CreateChild(shown.window, L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON,
-                          {(clientWidth - buttonWidth) / 2, clientHeight - margin - buttonHeight,
-                           (clientWidth + buttonWidth) / 2, clientHeight - margin},
-                          IDOK, font.handle);
+    CreateChild(shown.window, L"STATIC", message, SS_LEFT | SS_NOPREFIX, layout.Text, -1, font.handle);
+    HWND ok = CreateChild(shown.window, L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, layout.Button, IDOK,
+                          font.handle);
     SetOpenExceptionBox(shown.window);
     ShowWindow(shown.window, SW_SHOW);
     SetForegroundWindow(shown.window);

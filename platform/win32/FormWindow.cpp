@@ -16,9 +16,6 @@
 namespace {
 
 constexpr wchar_t FormClass[] = L"TorvaniForm";
-// The form's layout is designed for this text height of its font, at 96 pixels per inch.
-constexpr int DesignTextHeight = 13;
-constexpr int DesignDpi = 96;
 // The face the layout was designed with; it has no Cyrillic on a Western code page, so the
 // controls show their text in Tahoma, which has, at the same pixel height.
 constexpr wchar_t DesignFace[] = L"MS Sans Serif";
@@ -130,11 +127,13 @@ struct TFormWindow::Impl {
     void Put(HDC dc, const TPixels& pixels, int left, int top, const TRect& dest);
     // The block transfer of part of a page to the client area, when the window is in view.
     void Copy(const TRect& dest, const TPixels& pixels, const TRect& sourceRect);
-    void Notify(TWindowDrawing drawing, const TRect& rect) const;
-    // What a close request does: the main form ends the program, any other form only goes away.
-    void Close();
+    void Notify(TWindowDrawing drawing, const TRect& rect) const { NotifyDrawing(form, drawing, rect); }
+    void Close()
+    {
+        CloseForm(form, [this] { ShowWindow(window, SW_HIDE); });
+    }
     bool IsMain() const { return &form == Application->MainForm(); }
-    int Scaled(int value) const { return MulDiv(value, textHeight, DesignTextHeight); }
+    int Scaled(int value) const { return ScaledToText(value, textHeight); }
     // The layout at a DPI: the text height there and the font for it, the check boxes' places
     // and sizes, and the window's size. The window takes `place` when given, else the place the
     // form asks for, moved onto the work area as far as it must.
@@ -204,14 +203,8 @@ void TFormWindow::Impl::Create()
     }
 
     // Created in tab order, which is the order Tab walks them in.
-    std::vector<TCheckBox*> checkBoxes;
-    for (TControl* control : form.Controls())
-        if (auto* box = dynamic_cast<TCheckBox*>(control))
-            checkBoxes.push_back(box);
-    std::stable_sort(checkBoxes.begin(), checkBoxes.end(),
-                     [](const TCheckBox* a, const TCheckBox* b) { return a->TabOrder() < b->TabOrder(); });
     int id = FirstControlId;
-    for (TCheckBox* box : checkBoxes) {
+    for (TCheckBox* box : CheckBoxesInTabOrder(form)) {
         const DWORD style = WS_CHILD | WS_TABSTOP | BS_AUTOCHECKBOX | (box->Visible() ? WS_VISIBLE : 0);
         const RECT at = BoxPlace(*box);
         HWND button = CreateWindowExW(0, L"BUTTON", Widen(box->Caption()).c_str(), style, at.left, at.top,
@@ -272,8 +265,8 @@ void TFormWindow::Impl::Layout(int newDpi, const RECT* place)
 SIZE TFormWindow::Impl::OuterAt(int atDpi) const
 {
     const int height = atDpi == dpi ? textHeight : TextHeight(form, atDpi);
-    return OuterSize(MulDiv(form.ClientWidth(), height, DesignTextHeight),
-                     MulDiv(form.ClientHeight(), height, DesignTextHeight), Style, ExStyle, atDpi);
+    return OuterSize(ScaledToText(form.ClientWidth(), height), ScaledToText(form.ClientHeight(), height), Style,
+                     ExStyle, atDpi);
 }
 
 TFormWindow::Impl::~Impl()
@@ -448,30 +441,15 @@ void TFormWindow::Impl::Put(HDC target, const TPixels& pixels, int left, int top
 
 void TFormWindow::Impl::Copy(const TRect& dest, const TPixels& pixels, const TRect& sourceRect)
 {
-    if (pixels.Data == nullptr || !IsWindowVisible(window))
+    if (!IsWindowVisible(window))
         return;
     RECT client{};
     GetClientRect(window, &client);
-    const TPageBlock copy = PageBlock(dest, pixels, sourceRect, {0, 0, client.right, client.bottom});
+    const TPageBlock copy = BlockToCopy(form, dest, pixels, sourceRect, client.right, client.bottom);
     if (copy.Block.IsEmpty())
         return;
-    Notify(TWindowDrawing::BlockCopy, copy.Block);
     AwaitScreen();
     Put(dc, pixels, copy.SourceLeft, copy.SourceTop, copy.Block);
-}
-
-void TFormWindow::Impl::Notify(TWindowDrawing drawing, const TRect& rect) const
-{
-    if (const TWindowDrawingObserver& observer = form.DrawingObserver())
-        observer(drawing, rect);
-}
-
-void TFormWindow::Impl::Close()
-{
-    if (IsMain())
-        Application->Terminate();
-    else
-        ShowWindow(window, SW_HIDE);
 }
 
 namespace {
