@@ -1,7 +1,8 @@
 // The exception box stops the frames, on either window system: while it waits for the user the
 // idle step must not run, or a failing frame would raise box after box, and a frame would draw
 // under the box; the form takes no input meanwhile; Return, Escape and the box's close box
-// dismiss it; and the main window's close request still ends the loop.
+// dismiss it; the main window's close request still ends the loop; and a check box's click that
+// fails, inside the window system's own dispatch, is reported by the loop as a failing frame is.
 #include <gtest/gtest.h>
 
 #include "FailingFramesFixture.h"
@@ -63,6 +64,57 @@ TEST_F(ExceptionBoxTest, MainWindowCloseWhileItIsOpenEndsTheLoop)
     // What the box's end asked of the window system goes out with the next pass over its events.
     Application->ProcessMessages();
     EXPECT_TRUE(WaitForShown(TTopWindow::Box, false)) << "the box outlived the loop";
+}
+
+TEST_F(ExceptionBoxTest, AFailingClickIsReportedByTheLoopAndAnAbortedOneSilently)
+{
+    for (const bool abort : {false, true}) {
+        SCOPED_TRACE(abort ? "EAbort" : "Exception");
+        frames_ = 0;
+        clicks_ = 0;
+        form_->Events.OnIdle = [this](TObject*, bool& done) {
+            if (giveUp_)
+                Application->Terminate();
+            done = false;
+            ++frames_;
+        };
+        form_->Box.OnClick = [this, abort](TObject*) {
+            ++clicks_;
+            if (abort)
+                throw EAbort("Click aborted");
+            throw Exception("Click failed");
+        };
+        bool clicked = false, boxShown = false, framesWentOn = false;
+        const Sighting seen = RunWatched([&](Sighting& sighting) {
+            // The form may take its first input a little after it is shown.
+            for (int tries = 0; tries < 5 && !clicked; ++tries) {
+                UserInputOnCheckBox();
+                clicked = WaitUntil([&] { return clicks_ > 0; }, std::chrono::seconds(2));
+            }
+            if (!clicked)
+                return;
+            if (abort) {
+                const int atClick = frames_;
+                framesWentOn = WaitUntil([&] { return frames_ > atClick + 10; });
+                boxShown = WaitForShown(TTopWindow::Box, true, std::chrono::milliseconds(500));
+                return;
+            }
+            boxShown = WatchBox(sighting);
+            if (!boxShown)
+                return;
+            DismissBox(TDismiss::Return);
+            WaitForShown(TTopWindow::Box, false);
+            framesWentOn = WaitUntil([&] { return frames_ > sighting.highestWhileOpen; });
+        });
+
+        ASSERT_TRUE(seen.mainWindow) << "the main window was never shown";
+        ASSERT_TRUE(clicked) << "the click never reached the check box";
+        EXPECT_EQ(boxShown, !abort) << "the box after the click";
+        EXPECT_EQ(seen.highestWhileOpen, seen.atBox) << "frames ran while the box was open";
+        EXPECT_TRUE(framesWentOn) << "frames did not go on after the click";
+        TearDown();
+        SetUp();
+    }
 }
 
 } // namespace
