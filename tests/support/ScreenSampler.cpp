@@ -1,6 +1,7 @@
 #include "ScreenSampler.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <thread>
 
@@ -35,6 +36,15 @@ double TScreenTally::Share(TScreenState state) const
 void TScreenTally::Add(TScreenState state)
 {
     ++(state == TScreenState::Page ? Page : state == TScreenState::Erased ? Erased : Mixed);
+}
+
+std::string TScreenTally::Describe() const
+{
+    char text[128];
+    std::snprintf(text, sizeof text, "erased %.1f %%, picture %.1f %%, mixed %.1f %% of %d shots",
+                  100 * Share(TScreenState::Erased), 100 * Share(TScreenState::Page), 100 * Share(TScreenState::Mixed),
+                  Total());
+    return text;
 }
 
 TScreenTally SampleScreen(const std::function<TBitmap()>& take, TColor windowColour, int count,

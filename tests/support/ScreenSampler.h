@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 
 #include "platform/Graphics.h"
 
@@ -19,6 +20,8 @@ struct TScreenTally {
     int Total() const { return Page + Erased + Mixed; }
     double Share(TScreenState state) const;
     void Add(TScreenState state);
+    // "erased 41.0 %, picture 58.3 %, mixed 0.7 % of 300 shots"
+    std::string Describe() const;
 };
 
 // Takes count samples through take, each after a pause of a random length up to maxGap, so that

@@ -21,8 +21,8 @@
 
 #include <gtest/gtest.h>
 
-#include "PageStates.h"
 #include "ProgramFixture.h"
+#include "ScreenSampler.h"
 #include "WineE2e.h"
 
 namespace {
@@ -121,13 +121,13 @@ TEST_F(WinePresentationTest, FlickerModeShowsTheErasedPageAsAStateOfItsOwn)
         Target().Key(client, window, "space");
         ASSERT_TRUE(WaitForChange(client, window, box, unchecked)) << "Space did not check the box";
 
-        TPageStateCount states;
+        TScreenTally states;
         TBitmap firstPicture, lastPicture;
         double firstSeconds = 0, lastSeconds = 0;
         Sample(client, window, page, *program, [&](const TBitmap& shot, double seconds) {
-            const TPageState state = PageStateOf(shot, face);
+            const TScreenState state = ClassifyScreen(shot, face);
             states.Add(state);
-            if (state != TPageState::Picture)
+            if (state != TScreenState::Page)
                 return;
             if (firstPicture.Empty())
                 std::tie(firstPicture, firstSeconds) = std::tie(shot, seconds);
@@ -143,8 +143,8 @@ TEST_F(WinePresentationTest, FlickerModeShowsTheErasedPageAsAStateOfItsOwn)
                   << states.Describe() << ", " << ScreenRate(first, firstSeconds, last, lastSeconds)
                   << " frames a second" << std::endl;
         EXPECT_EQ(states.Total(), Shots) << "the program ended";
-        EXPECT_GE(states.Percent(states.Erased), 25.0) << states.Describe();
-        EXPECT_LE(states.Percent(states.Erased), 95.0) << states.Describe();
+        EXPECT_GE(100 * states.Share(TScreenState::Erased), 25.0) << states.Describe();
+        EXPECT_LE(100 * states.Share(TScreenState::Erased), 95.0) << states.Describe();
         EXPECT_GT(first, 0) << "a picture shot that is no page the frame step composed";
     }
 }
@@ -170,9 +170,9 @@ TEST_F(WinePresentationTest, NormalModeShowsOnlyWholePages)
         double seconds;
     };
     std::vector<Shot> shots;
-    TPageStateCount states;
+    TScreenTally states;
     const int taken = Sample(client, window, page, *program, [&](const TBitmap& shot, double seconds) {
-        states.Add(PageStateOf(shot, face));
+        states.Add(ClassifyScreen(shot, face));
         shots.push_back({PageHash(shot), seconds});
     });
     ASSERT_GE(taken, 200) << "the program ended after " << taken << " shots";
