@@ -1,7 +1,6 @@
 #include "platform/WindowSystem.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -22,8 +21,6 @@
 
 namespace {
 
-// How long a drawing is held for a refresh at most: a window out of sight may get none.
-constexpr std::chrono::milliseconds RefreshPatience{100};
 
 // FLTK draws a font at exactly the pixel size asked for, so the window's text comes out at
 // another height only where the desktop asks for another resolution for text: Xft.dpi, which
@@ -120,8 +117,6 @@ struct TFormWindow::Impl : Fl_Window {
     void PutAtRefresh(const TPixels& pixels, int left, int top, const TRect& dest);
     // The window's refresh clock, made on first use; null where the server has none.
     TPresent* Clock();
-    // Whether flicker mode holds each of its drawings on the screen for a refresh.
-    bool HoldsDrawings();
     void SetPositionHints();
     void SetDecorationHints();
     void SetNames();
@@ -221,12 +216,17 @@ void TFormWindow::Impl::Repaint()
     // is served while we wait, so it would almost always see one state, the one left standing.
     XSync(fl_display, False);
     draw_children();
-    const bool hold = HoldsDrawings();
+    // Where a refresh passes between the erase and the paint, and another before the next erase,
+    // each is seen for a refresh: the page flashes at half the screen's rate (paced, that is the
+    // pace too). Back to back, how often the erase is seen depends on how the timing of whatever
+    // takes the window to the screen meets ours: from one in fifty to nine in ten under a
+    // compositor or on XWayland, and from a fifth to four fifths on a bare X server, run to run.
+    const bool hold = Clock() != nullptr;
     bool painted = false;
     ForEachPageIn(form, area, [&](const TPixels& pixels, int left, int top, const TRect& rect) {
         if (!painted && hold) {
             clock->NotifyNextRefresh();
-            TPresent::WaitForAll(fl_display, std::chrono::steady_clock::now() + RefreshPatience);
+            TPresent::WaitForAll(fl_display);
         }
         Notify(TWindowDrawing::PagePaint, rect);
         Put(pixels, left, top, rect);
@@ -238,16 +238,6 @@ void TFormWindow::Impl::Repaint()
     // The paint's refresh is waited for in the message loop, before the next frame.
     if (hold)
         clock->NotifyNextRefresh();
-}
-
-// Where a refresh passes between the erase and the paint, and another before the next erase,
-// each is seen for a refresh: the page flashes at half the screen's rate. Paced, that is the pace
-// too. Back to back, how often the erase is seen depends on how the timing of whatever takes the
-// window to the screen meets ours: from one in fifty to nine in ten under a compositor or on
-// XWayland, and from a fifth to four fifths on a bare X server, from run to run.
-bool TFormWindow::Impl::HoldsDrawings()
-{
-    return Clock() != nullptr;
 }
 
 TPresent* TFormWindow::Impl::Clock()

@@ -14,17 +14,13 @@ constexpr std::chrono::milliseconds FullCheckInterval{4};
 
 std::chrono::steady_clock::time_point lastFullCheck;
 
-// How long the next frame waits for the last one's refresh at most: a window out of sight may
-// get none.
-constexpr std::chrono::milliseconds RefreshPatience{100};
-
 // A frame shown in step with the screen, or a drawing held for a refresh, is waited for here,
 // before the next frame and before the toolkit may repaint: asleep on the connection. What comes
 // meanwhile, a close request too, is handled as soon as the refresh has come.
 void AwaitRefresh()
 {
     if (fl_display != nullptr && TPresent::AnyWaiting())
-        TPresent::WaitForAll(fl_display, std::chrono::steady_clock::now() + RefreshPatience);
+        TPresent::WaitForAll(fl_display);
 }
 
 } // namespace

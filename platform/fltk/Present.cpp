@@ -99,16 +99,17 @@ void TPresent::TakeEvents()
     }
 }
 
-bool TPresent::WaitForAll(Display* display, std::chrono::steady_clock::time_point deadline)
+void TPresent::WaitForAll(Display* display)
 {
     using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + Patience;
     while (true) {
         TakeAllEvents();
         if (!AnyWaiting())
-            return true;
+            return;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
-            return false;
+            return;
         pollfd connection{ConnectionNumber(display), POLLIN, 0};
         poll(&connection, 1, static_cast<int>(left.count()) + 1);
     }

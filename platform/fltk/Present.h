@@ -34,10 +34,11 @@ public:
     // Whether any window's clock waits, and what has come for them all taken.
     static bool AnyWaiting();
     static void TakeAllEvents();
-    // Sleeps on the connection until no clock waits or the deadline passes; false if it passed.
-    // Whatever else comes meanwhile is queued for the toolkit, not handled: handling it could
-    // repaint the window before the drawing on the screen has had its refresh.
-    static bool WaitForAll(Display* display, std::chrono::steady_clock::time_point deadline);
+    // Sleeps on the connection until no clock waits, for at most Patience: a window out of sight
+    // may get no refresh. Whatever else comes meanwhile is queued for the toolkit, not handled:
+    // handling it could repaint the window before the drawing on the screen has had its refresh.
+    static constexpr std::chrono::milliseconds Patience{100};
+    static void WaitForAll(Display* display);
 
     // Called with each pixmap the server is done reading.
     std::function<void(Pixmap)> Idle;
