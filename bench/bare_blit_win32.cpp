@@ -3,7 +3,12 @@
 // frame BitBlts an 800 x 475 DIB section to the window and waits for GDI with GdiFlush, and
 // dispatches whatever messages are waiting.
 //
-//   torvani-bare-blit.exe [--frames N]
+// With --await-screen each frame first reads a pixel of the screen, as the program does under
+// Wine before each drawing: Wine hands the window's memory to the X server without waiting for it
+// to be read, and only a round trip to the server makes sure the last frame left whole before the
+// next is drawn into it. That loop is the fastest that shows only whole pages there.
+//
+//   torvani-bare-blit.exe [--frames N] [--await-screen]
 //
 // The last line on standard output is "frames N seconds S fps F", as torvani-frames prints it.
 #include <chrono>
@@ -33,10 +38,15 @@ constexpr DWORD Style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX
 int main(int argc, char** argv)
 {
     long frames = 3200;
-    if (argc == 3 && std::strcmp(argv[1], "--frames") == 0)
-        frames = std::strtol(argv[2], nullptr, 10);
-    else if (argc != 1)
-        Fail("usage: torvani-bare-blit.exe [--frames N]");
+    bool awaitScreen = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
+            frames = std::strtol(argv[++i], nullptr, 10);
+        else if (std::strcmp(argv[i], "--await-screen") == 0)
+            awaitScreen = true;
+        else
+            Fail("usage: torvani-bare-blit.exe [--frames N] [--await-screen]");
+    }
     if (frames <= 0)
         Fail("the frame count must be positive");
 
@@ -58,6 +68,9 @@ int main(int argc, char** argv)
         Fail("cannot create the window");
     ShowWindow(window, SW_SHOWNORMAL);
     HDC dc = GetDC(window);
+    HDC screen = awaitScreen ? GetDC(nullptr) : nullptr;
+    if (awaitScreen && screen == nullptr)
+        Fail("cannot get the screen's device context");
 
     BITMAPINFO info{};
     info.bmiHeader = {sizeof(BITMAPINFOHEADER), PageWidth, -PageHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
@@ -76,6 +89,8 @@ int main(int argc, char** argv)
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
             DispatchMessageW(&message);
+        if (screen != nullptr)
+            GetPixel(screen, 0, 0);
         BitBlt(dc, 0, 0, PageWidth, PageHeight, pageDc, 0, 0, SRCCOPY);
         GdiFlush();
     }
