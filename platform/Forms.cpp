@@ -1,9 +1,13 @@
 #include "platform/Forms.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 
+#include "platform/FormWindow.h"
+#include "platform/Pace.h"
 #include "platform/WindowSystem.h"
+#include "platform/WindowSystems.h"
 
 namespace {
 
@@ -160,6 +164,7 @@ TApplication::~TApplication()
 
 void TApplication::Idle(bool& done)
 {
+    Pace().FrameRan();
     // By index: a handler may add or remove components while the walk goes on.
     for (std::size_t i = 0; i < events_.size(); ++i)
         if (events_[i]->OnIdle)
@@ -200,7 +205,9 @@ void TApplication::Run()
         }
         if (done && !terminated_) {
             try {
-                WaitForMessage();
+                if (TWindowSystem* system = WindowSystemInUse())
+                    system->WaitForEvents();
+                RethrowKeptException();
             } catch (...) {
                 ReportCurrentException();
             }
@@ -208,16 +215,41 @@ void TApplication::Run()
     }
 }
 
+// The last frame's hold is waited for first, so that nothing drawn now changes what the screen must
+// still show; a frame that keeps a pace and was held by nothing is held by the timer.
 void TApplication::ProcessMessages()
 {
     try {
-        DispatchPendingMessages();
+        Pace().Settle();
+        if (TWindowSystem* system = WindowSystemInUse())
+            system->DispatchPending();
+        RethrowKeptException();
     } catch (...) {
         ReportCurrentException();
     }
+    Pace().EndOfPass(FramesKeepAPace());
 }
 
+bool TApplication::FramesKeepAPace() const
+{
+    if (paced_)
+        return true;
+    for (const std::unique_ptr<TForm>& form : forms_) {
+        bool shown = false;
+        ForEachPageIn(*form, {0, 0, form->ClientWidth(), form->ClientHeight()},
+                      [&](TPageMemory&, const TPixels&, int, int, const TRect&) { shown = true; });
+        if (shown && form->Showing())
+            return true;
+    }
+    return false;
+}
+
+// Without a window system the text goes to standard error: a missing display is reported there.
 void TApplication::ShowException(const Exception* e)
 {
-    ShowExceptionBox(title_, ExceptionBoxText(e != nullptr ? e->Message() : std::string()));
+    const std::string text = ExceptionBoxText(e != nullptr ? e->Message() : std::string());
+    if (TWindowSystem* system = ConnectedWindowSystem())
+        system->ShowExceptionBox(title_, text);
+    else
+        std::fprintf(stderr, "%s: %s\n", title_.c_str(), text.c_str());
 }

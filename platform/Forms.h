@@ -15,13 +15,11 @@ public:
     virtual ~TObject() = default;
 };
 
+// The owner a component is made with is the one that destroys it: its forms are members of the
+// form, the forms the application's.
 class TComponent : public TObject {
 public:
-    explicit TComponent(TComponent* owner) : owner_(owner) {}
-    TComponent* Owner() const { return owner_; }
-
-private:
-    TComponent* owner_;
+    explicit TComponent(TComponent* /*owner*/) {}
 };
 
 using TNotifyEvent = std::function<void(TObject* sender)>;
@@ -66,6 +64,8 @@ public:
 
     TCanvas* Canvas();
     bool HasSurface() const { return memory_ != nullptr; }
+    // The surface's memory, once it exists.
+    TPageMemory* Memory() const { return memory_.get(); }
     TRect ClientRect() const { return {0, 0, Width(), Height()}; }
     void SetVisible(bool value) override;
 
@@ -137,6 +137,8 @@ public:
 
     void Show();
     void Hide();
+    // Whether the form has its window on the screen (shown, and not hidden since).
+    bool Showing() const { return window_ != nullptr; }
     // Asks for a repaint of part of the client area; requests merge until the next repaint.
     void InvalidateRect(const TRect& rect);
 
@@ -164,9 +166,9 @@ private:
     std::unique_ptr<TFormWindow> window_;
 };
 
-// Calls paint(pixels, left, top, rect) for each page in view on the form that shows within area
-// (form coordinates): rect is where it shows, left and top where rect begins in the page. Both
-// window systems paint pages through this, so they agree on how much of a page is in view.
+// Calls paint(memory, pixels, left, top, rect) for each page in view on the form that shows within
+// area (form coordinates): rect is where it shows, left and top where rect begins in the page. The
+// repaint paints pages through this, so every window system agrees on how much of a page is in view.
 template <class Paint>
 void ForEachPageIn(const TForm& form, const TRect& area, Paint paint)
 {
@@ -178,7 +180,7 @@ void ForEachPageIn(const TForm& form, const TRect& area, Paint paint)
         const TRect page{image->Left(), image->Top(), image->Left() + pixels.Width, image->Top() + pixels.Height};
         const TRect rect = Intersect(Intersect(page, image->BoundsRect()), area);
         if (!rect.IsEmpty())
-            paint(pixels, rect.Left - image->Left(), rect.Top - image->Top(), rect);
+            paint(*image->Memory(), pixels, rect.Left - image->Left(), rect.Top - image->Top(), rect);
     }
 }
 
@@ -194,6 +196,9 @@ public:
     // frame is shown per refresh, whole. Off unless asked for on the command line.
     bool Paced() const { return paced_; }
     void SetPaced(bool value) { paced_ = value; }
+    // Whether frames keep the screen's pace now: paced, or a form shows a page (flicker mode,
+    // whose drawings are each held for a refresh).
+    bool FramesKeepAPace() const;
 
     // Constructs a T owned by the application; the first form made is the main form. `ref` holds
     // the form before its OnCreate fires, and stays null when the constructor raises.

@@ -128,6 +128,8 @@ public:
         return target_;
     }
     void SetDevice(TCanvasDevice* device) { device_ = device; }
+    // The memory of a page's canvas; null for any other.
+    TPageMemory* Memory() const { return memory_; }
 
     // Raised after every drawing that changed pixels, with the rectangle it touched.
     std::function<void(const TRect&)> OnChange;

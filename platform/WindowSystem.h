@@ -1,9 +1,16 @@
-// What a window system implements, and nothing else: a folder under platform/ (fltk/ for X11,
-// win32/ for Windows) defines every function declared here, and only those folders include a
-// window system's headers. What the two share is done once in platform/WindowCommon.h, which a
-// window system calls; the class library calls this file, and nothing above platform/ does.
+// What a window system implements, and all it must do. A window system is one folder under
+// platform/ (x11/, win32/, and reference/, the smallest one, which is the template to copy), and
+// only those folders include a window system's headers. It fills in the three classes below; what
+// every window system does alike is done once above them, in platform/FormWindow.* (the block copy,
+// the repaint's erase, paint and holds, the pace), platform/WindowSystems.* (which one runs, the
+// trace) and platform/WindowCommon.* (layout, the box's layout, the close request), and a window
+// system calls those rather than doing it again.
+//
+// Required: every pure virtual function. Optional: the others; their defaults say what the common
+// layer does in their place.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -11,54 +18,145 @@
 #include "platform/WindowCommon.h"
 
 class TForm;
+class TFormWindow;
 
-// The on-screen side of a TForm: the window, its check boxes, the page's way to the screen.
-//
-// Duties beside the functions:
-// - Layout: every design coordinate and the font height go through ScaledToText, at the text
-//   height the desktop gives the form's font (larger where it is set for larger text).
-// - Drawing report: every drawing on the window is reported with NotifyDrawing before it is made:
-//   BlockCopy for CopyFrom, then for a repaint Erase (the area in the form's colour) and a
-//   PagePaint for each page, in that order.
-// - Repaint: the pages in view are painted through ForEachPageIn, so that both window systems
-//   agree on how much of a page shows.
-// - Check boxes: made in CheckBoxesInTabOrder's order, the first visible one focused; a click
-//   or Space calls TCheckBox::Toggle, then shows Checked().
-// - Close request: CloseForm. The main window's close ends the program even while the exception
-//   box is up, and ShowExceptionBox returns then.
-// - Exceptions: a handler called from inside the window system's own dispatch (a check box's
-//   click, a repaint) must not unwind through it: catch everything there and KeepException.
-//   DispatchPendingMessages and WaitForMessage (and Show, where showing dispatches) call
-//   RethrowKeptException once that dispatch has returned; the message loop reports it.
-class TFormWindow : public TCanvasDevice {
+// The screen's refresh, for a window that can be told of it. Without one the common layer paces by
+// a timer at the window system's RefreshRate().
+class TRefreshClock {
 public:
-    // Opens the display on first use; raises EOutOfResources when there is none.
-    explicit TFormWindow(TForm& form);
-    ~TFormWindow() override;
+    using Clock = std::chrono::steady_clock;
+    virtual ~TRefreshClock() = default;
 
-    void Show();
-    // A repaint of part of the client area; requests merge until the next repaint.
-    void Invalidate(const TRect& rect);
-    // Page memory the display reads directly when it can, heap memory otherwise.
-    std::unique_ptr<TPageMemory> AllocatePage(int width, int height);
-    // The block transfer of a page to the client area, exactly BlockToCopy's block, finished
-    // before it returns. While Application->Paced() the block is shown at the screen's next
-    // refresh, and the call returns once it is, so that one frame is shown per refresh, whole.
-    void CopyFrom(const TRect& dest, const TCanvas& source, const TRect& sourceRect) override;
-
-    struct Impl;
-
-private:
-    std::unique_ptr<Impl> impl_;
+    // Asks to be told of the next refresh that has not begun yet.
+    virtual void RequestRefresh() = 0;
+    // True from RequestRefresh, or from a ShowAtRefresh, until that refresh has come. Takes what
+    // the window system has sent for the clock, without waiting.
+    virtual bool Waiting() = 0;
+    // Sleeps until the refresh waited for has come, or until the deadline; false when it did not
+    // come (a window out of sight may get no refresh at all). Events that arrive meanwhile are kept
+    // for the next dispatch, not handled: handling them could draw on the window before what is on
+    // the screen has had its refresh.
+    virtual bool AwaitRefresh(Clock::time_point deadline) = 0;
+    // Where the pace comes from, for the trace: "Present", "DWM".
+    virtual std::string Name() const = 0;
 };
 
-// Handles every pending message and repaint, without waiting.
-void DispatchPendingMessages();
-// Blocks until a message arrives, and handles what it can of it.
-void WaitForMessage();
+// A form's window on the screen: the window, its check boxes, and the few drawings the common
+// layer composes a frame's presentation from.
+//
+// Duties beside the functions:
+// - The window: the form's caption; its client area the form's ClientWidth × ClientHeight scaled
+//   by ScaledToText at the text height of the form's font on this desktop (larger where it is set
+//   for larger text); fixed in size, with a close and a minimise box and no maximise box, where
+//   the window system lets a program say so; the form's Icon as its icon where windows carry one
+//   (TWindowSystemTraits::CarriesWindowIcon); its outer top-left corner at the form's Left, Top
+//   where the window system places windows on a program's word (TWindowSystemTraits::PlacesWindows);
+//   the background in the form's Color.
+// - Font: the form's font (FontHeight, its design face "MS Sans Serif" or a face of the same pixel
+//   height where that does not exist, as Liberation Sans or Tahoma) at ScaledToText of its height.
+// - Check boxes: made in CheckBoxesInTabOrder's order at their scaled place, the first visible
+//   one focused when the window is first shown, Tab walking them in that order; a click on one,
+//   or Space while it has the focus, calls TCheckBox::Toggle, then shows Checked().
+// - Repaint: what the window system asks to have repainted (an exposure, a merged Invalidate) is
+//   painted by calling Owner().Repaint(area) from the window system's paint handler, which erases,
+//   paints the pages and holds; nothing else draws on the client area but Put on Owner's word.
+// - Close request: its close box, its system menu, the keyboard's close call CloseForm. The main
+//   window's close ends the program even while the exception box is up, and ShowExceptionBox
+//   returns then.
+// - Exceptions: a handler called from inside the window system's own dispatch (a check box's
+//   click, a repaint) must not unwind through it: catch everything there and KeepException; the
+//   common layer raises it once DispatchPending or WaitForEvents has returned, and the message
+//   loop reports it.
+class TNativeWindow {
+public:
+    virtual ~TNativeWindow() = default;
 
-// The exception box: modal over the main window, a stop icon, the text and one OK button, laid
-// out by LayOutExceptionBox. Returns when it is dismissed (OK, Return, Escape, its close box) or
-// when the main window's close request ends the program. It raises no idle event, and the other
-// windows take no input meanwhile. Without a display the text goes to standard error instead.
-void ShowExceptionBox(const std::string& caption, const std::string& text);
+    // Shows the window: the first time at its place (or where the window system puts it), in the
+    // state the process was started in, the first check box focused.
+    virtual void Show() = 0;
+    // Whether a drawing on the window can reach the screen now: shown, and neither minimised nor
+    // unmapped, as far as the window system tells. A window out of view gets no Put, and its
+    // holds are timed by the common layer's timer.
+    virtual bool InView() = 0;
+    // The client area's size, as scaled.
+    virtual int ClientWidth() const = 0;
+    virtual int ClientHeight() const = 0;
+    // Asks for a repaint of part of the client area; requests merge until the repaint, which the
+    // window system's dispatch makes through Owner().Repaint.
+    virtual void Invalidate(const TRect& rect) = 0;
+
+    // The drawings, on the common layer's word only.
+    //
+    // Part of a page onto the client area: the block `dest` of the window gets the page's pixels
+    // from (left, top) on, exactly those, in one transfer. `memory` is what AllocatePage made for
+    // the page (or heap memory where it made none). Where the display goes on reading the memory
+    // after Put returns, the window system keeps the page in flight (TPageMemory's InFlight) until
+    // it is done, so that the canvas moves the page to another buffer before drawing on it again:
+    // no drawing may change a page that is still on its way. Page memory that is written past the
+    // cache (TPageMemory::Streaming) feeds its TStoreChooser once per page handed over.
+    virtual void Put(TPageMemory& memory, const TPixels& pixels, int left, int top, const TRect& dest) = 0;
+    // Fills part of the client area with the form's colour, and draws again whatever of the check
+    // boxes that covers.
+    virtual void Erase(const TRect& area) = 0;
+    // Sends what has been drawn so far on to the screen, and returns once it is there: no later
+    // drawing may reach the screen in the same state as it (an erase that the paint caught up
+    // with is never seen).
+    virtual void Push() = 0;
+
+    // Optional. The window's refresh clock; null where it has none, and the common layer's timer
+    // paces instead.
+    virtual TRefreshClock* Clock() { return nullptr; }
+    // Optional. Shows the whole page at the next refresh, in step with it, so that it never
+    // tears, and has Clock() wait for that refresh; false where it cannot, and the common layer
+    // then Puts it and waits for the refresh after.
+    virtual bool ShowAtRefresh(TPageMemory& /*memory*/, const TPixels& /*pixels*/, const TRect& /*dest*/)
+    {
+        return false;
+    }
+};
+
+// What differs between window systems by design, for the programs and the tests that ask.
+struct TWindowSystemTraits {
+    // A program's word places its windows (X11, Win32); elsewhere the desktop places them.
+    bool PlacesWindows = true;
+    // Windows carry an icon of their own; elsewhere the desktop finds it by the program's name.
+    bool CarriesWindowIcon = true;
+};
+
+// One window system, connected: made by its entry's Connect in platform/WindowSystems.cpp, once a
+// process, and kept until the process ends, so that page memory may outlive its window.
+class TWindowSystem {
+public:
+    virtual ~TWindowSystem() = default;
+
+    // "x11", "win32": the name TORVANI_WINDOW_SYSTEM takes.
+    virtual std::string Name() const = 0;
+    virtual TWindowSystemTraits Traits() const { return {}; }
+
+    // The form's window, not shown yet, made by the form's TFormWindow (`owner`), which it calls
+    // back for the repaint. Raises EOutOfResources when it cannot be made.
+    virtual std::unique_ptr<TNativeWindow> CreateWindow(TForm& form, TFormWindow& owner) = 0;
+    // Optional. Page memory the display reads directly; null, and the page lives in heap memory,
+    // where it has none or none can be had.
+    virtual std::unique_ptr<TPageMemory> AllocatePage(int /*width*/, int /*height*/) { return nullptr; }
+
+    // Handles every pending event and repaint, without waiting. What a handler raised in there was
+    // kept (KeepException), and the common layer raises it once this has returned.
+    virtual void DispatchPending() = 0;
+    // Sleeps until an event arrives, and handles what it can of it, as DispatchPending.
+    virtual void WaitForEvents() = 0;
+
+    // The exception box: its own window, captioned `caption`, over the main window where it is
+    // shown; a stop icon, the text wrapped as LayOutExceptionBox lays it out at the DPI the text is
+    // measured at, and one OK button. It returns when it is dismissed (OK, Return, Escape, its close
+    // box) or when the main window's close request ends the program (Application->Terminated()).
+    // It raises no idle event, and the forms take no input meanwhile; they are not disabled, for a
+    // disabled window hears no close request. Afterwards the window active before is active again.
+    virtual void ShowExceptionBox(const std::string& caption, const std::string& text) = 0;
+
+    // Optional. The display's refresh rate in hertz, 0 where it tells none (the timer then runs
+    // at 60).
+    virtual double RefreshRate() const { return 0; }
+    // Optional. How pages reach the screen, for the trace: "MIT-SHM ring of 3 segments".
+    virtual std::string PageTransport() const { return "heap memory, put by the window system"; }
+};

@@ -1,4 +1,4 @@
-#include "platform/fltk/ShmPage.h"
+#include "platform/x11/ShmPage.h"
 
 #include <bit>
 #include <chrono>
@@ -9,12 +9,10 @@
 
 #include <FL/Fl.H>
 
-#include "platform/fltk/Present.h"
+#include "platform/x11/RefreshClock.h"
+#include "platform/x11/X11WindowSystem.h"
 
 namespace {
-
-// Every live page, so that a canvas's pixels can be traced back to their segment.
-TShmPage* livePages = nullptr;
 
 bool attachFailed = false;
 
@@ -40,13 +38,16 @@ constexpr int NativeByteOrder = std::endian::native == std::endian::little ? LSB
 
 } // namespace
 
+bool TShmPage::Usable(Display* display, const XVisualInfo& visual)
+{
+    return XShmQueryExtension(display) && visual.c_class == TrueColor && visual.depth == 24 &&
+           visual.red_mask == 0xFF0000 && visual.green_mask == 0x00FF00 && visual.blue_mask == 0x0000FF;
+}
+
 std::unique_ptr<TShmPage> TShmPage::Create(Display* display, const XVisualInfo& visual, int width,
                                            int height)
 {
-    if (width <= 0 || height <= 0 || !XShmQueryExtension(display))
-        return nullptr;
-    if (visual.c_class != TrueColor || visual.depth != 24 || visual.red_mask != 0xFF0000 ||
-        visual.green_mask != 0x00FF00 || visual.blue_mask != 0x0000FF)
+    if (width <= 0 || height <= 0 || !Usable(display, visual))
         return nullptr;
 
     std::unique_ptr<TShmPage> page(new TShmPage(display));
@@ -58,8 +59,7 @@ std::unique_ptr<TShmPage> TShmPage::Create(Display* display, const XVisualInfo& 
         completionType = XShmGetEventBase(display) + ShmCompletion;
         Fl::add_system_handler(OnSystemEvent, nullptr);
     }
-    page->next_ = livePages;
-    livePages = page.get();
+    X11().Pages.push_back(page.get());
     return page;
 }
 
@@ -109,20 +109,12 @@ bool TShmPage::Attach(TSegment& segment)
     return segment.attached;
 }
 
-TShmPage* TShmPage::Find(const std::uint32_t* data)
-{
-    for (TShmPage* page = livePages; page != nullptr; page = page->next_)
-        if (reinterpret_cast<const std::uint32_t*>(page->segments_[page->current_].info.shmaddr) == data)
-            return page;
-    return nullptr;
-}
-
 bool TShmPage::HandleEvent(const XEvent& event)
 {
     if (completionType < 0 || event.type != completionType)
         return false;
     const ShmSeg seg = reinterpret_cast<const XShmCompletionEvent&>(event).shmseg;
-    for (TShmPage* page = livePages; page != nullptr; page = page->next_)
+    for (TShmPage* page : X11().Pages)
         page->Completed(seg);
     return true;
 }
@@ -179,7 +171,7 @@ void TShmPage::PixmapPresented()
 
 void TShmPage::PixmapIdle(Pixmap pixmap)
 {
-    for (TShmPage* page = livePages; page != nullptr; page = page->next_) {
+    for (TShmPage* page : X11().Pages) {
         for (TSegment& segment : page->segments_)
             if (segment.pixmap == pixmap)
                 segment.presented = false;
@@ -189,11 +181,7 @@ void TShmPage::PixmapIdle(Pixmap pixmap)
 
 TShmPage::~TShmPage()
 {
-    for (TShmPage** link = &livePages; *link != nullptr; link = &(*link)->next_)
-        if (*link == this) {
-            *link = next_;
-            break;
-        }
+    Forget(X11().Pages, this);
     for (TSegment& segment : segments_)
         Release(segment);
 }
@@ -258,7 +246,8 @@ void TShmPage::AwaitCompletion(const TSegment& segment)
     while (segment.busy > 0 || segment.presented) {
         // Present's word comes on a queue of its own.
         if (segment.presented)
-            TPresent::TakeAllEvents();
+            for (TPresentClock* clock : X11().Clocks)
+                clock->TakeEvents();
         XEvent event;
         if (XCheckTypedEvent(display_, completionType, &event)) {
             HandleEvent(event);
@@ -273,7 +262,7 @@ void TShmPage::AwaitCompletion(const TSegment& segment)
         XSync(display_, False);
         while (XCheckTypedEvent(display_, completionType, &event))
             ;
-        for (TShmPage* page = livePages; page != nullptr; page = page->next_) {
+        for (TShmPage* page : X11().Pages) {
             for (TSegment& s : page->segments_) {
                 s.busy = 0;
                 s.presented = false;

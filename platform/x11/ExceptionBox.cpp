@@ -1,7 +1,6 @@
-#include "platform/WindowSystem.h"
+#include "platform/x11/X11WindowSystem.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include <FL/Fl.H>
 #include <FL/Fl_Return_Button.H>
@@ -10,7 +9,7 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 
-#include "platform/fltk/Display.h"
+#include "platform/x11/Display.h"
 
 namespace {
 
@@ -63,13 +62,9 @@ void Dismiss(Fl_Widget* widget, void*)
 
 } // namespace
 
-void ShowExceptionBox(const std::string& caption, const std::string& text)
+// The display is open: the window system exists only once it is.
+void TX11WindowSystem::ShowExceptionBox(const std::string& caption, const std::string& text)
 {
-    if (!OpenDisplay()) {
-        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-        return;
-    }
-
     fl_font(FL_HELVETICA, TextSize);
     int textWidth = ExceptionBoxTextWidthLimit(DesignDpi), textHeight = 0;
     fl_measure(text.c_str(), textWidth, textHeight, 0);

@@ -1,4 +1,4 @@
-#include "platform/fltk/Present.h"
+#include "platform/x11/RefreshClock.h"
 
 #include <cstdlib>
 
@@ -8,14 +8,9 @@
 #include <xcb/present.h>
 #include <xcb/xcb.h>
 
-namespace {
+#include "platform/x11/X11WindowSystem.h"
 
-// Every live clock, so that the message loop can wait for them all.
-TPresent* liveClocks = nullptr;
-
-} // namespace
-
-std::unique_ptr<TPresent> TPresent::Create(Display* display, Window window)
+std::unique_ptr<TPresentClock> TPresentClock::Create(Display* display, Window window)
 {
     xcb_connection_t* connection = XGetXCBConnection(display);
     const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_present_id);
@@ -27,10 +22,10 @@ std::unique_ptr<TPresent> TPresent::Create(Display* display, Window window)
     if (version == nullptr)
         return nullptr;
     std::free(version);
-    return std::unique_ptr<TPresent>(new TPresent(display, window));
+    return std::unique_ptr<TPresentClock>(new TPresentClock(display, window));
 }
 
-TPresent::TPresent(Display* display, Window window)
+TPresentClock::TPresentClock(Display* display, Window window)
     : display_(display), connection_(XGetXCBConnection(display)), window_(window)
 {
     eventId_ = xcb_generate_id(connection_);
@@ -38,17 +33,12 @@ TPresent::TPresent(Display* display, Window window)
     xcb_present_select_input(connection_, eventId_, static_cast<xcb_window_t>(window_),
                              XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY | XCB_PRESENT_EVENT_MASK_IDLE_NOTIFY);
     xcb_flush(connection_);
-    next_ = liveClocks;
-    liveClocks = this;
+    X11().Clocks.push_back(this);
 }
 
-TPresent::~TPresent()
+TPresentClock::~TPresentClock()
 {
-    for (TPresent** link = &liveClocks; *link != nullptr; link = &(*link)->next_)
-        if (*link == this) {
-            *link = next_;
-            break;
-        }
+    Forget(X11().Clocks, this);
     xcb_present_select_input(connection_, eventId_, static_cast<xcb_window_t>(window_), 0);
     xcb_flush(connection_);
     xcb_unregister_for_special_event(connection_, events_);
@@ -56,7 +46,7 @@ TPresent::~TPresent()
 
 // The target is the refresh after the last one we saw; an old one lies in the past, and the server
 // then takes the next refresh to come, never the one under way.
-void TPresent::ShowPixmap(Pixmap pixmap, int x, int y)
+void TPresentClock::ShowPixmap(Pixmap pixmap, int x, int y)
 {
     waiting_ = ++serial_;
     ++pixmapsOut_;
@@ -66,14 +56,20 @@ void TPresent::ShowPixmap(Pixmap pixmap, int x, int y)
     xcb_flush(connection_);
 }
 
-void TPresent::NotifyNextRefresh()
+void TPresentClock::RequestRefresh()
 {
     waiting_ = ++serial_;
     xcb_present_notify_msc(connection_, static_cast<xcb_window_t>(window_), serial_, lastMsc_ + 1, 0, 0);
     xcb_flush(connection_);
 }
 
-void TPresent::TakeEvents()
+bool TPresentClock::Waiting()
+{
+    TakeEvents();
+    return waiting_ != 0;
+}
+
+void TPresentClock::TakeEvents()
 {
     // Nothing is asked of the server in normal mode, and nothing read for us there.
     if (waiting_ == 0 && pixmapsOut_ == 0)
@@ -99,32 +95,18 @@ void TPresent::TakeEvents()
     }
 }
 
-void TPresent::WaitForAll(Display* display)
+// Asleep on the connection; whatever else comes meanwhile is queued for the toolkit, not handled.
+bool TPresentClock::AwaitRefresh(Clock::time_point deadline)
 {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + Patience;
-    while (true) {
-        TakeAllEvents();
-        if (!AnyWaiting())
-            return;
+    while (Waiting()) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0)
-            return;
-        pollfd connection{ConnectionNumber(display), POLLIN, 0};
+        if (left.count() <= 0) {
+            // Given up: a late word for it must not end a later wait.
+            waiting_ = 0;
+            return false;
+        }
+        pollfd connection{ConnectionNumber(display_), POLLIN, 0};
         poll(&connection, 1, static_cast<int>(left.count()) + 1);
     }
-}
-
-bool TPresent::AnyWaiting()
-{
-    for (TPresent* clock = liveClocks; clock != nullptr; clock = clock->next_)
-        if (clock->Waiting())
-            return true;
-    return false;
-}
-
-void TPresent::TakeAllEvents()
-{
-    for (TPresent* clock = liveClocks; clock != nullptr; clock = clock->next_)
-        clock->TakeEvents();
+    return true;
 }

@@ -1,4 +1,4 @@
-#include "platform/fltk/Display.h"
+#include "platform/x11/Display.h"
 
 #include <cerrno>
 #include <chrono>

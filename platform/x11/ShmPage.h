@@ -21,8 +21,8 @@ public:
     // refuses (a display on another machine).
     static std::unique_ptr<TShmPage> Create(Display* display, const XVisualInfo& visual, int width,
                                             int height);
-    // The live page whose pixels start at data, or null: how a canvas's pixels are recognised.
-    static TShmPage* Find(const std::uint32_t* data);
+    // Whether the server has the extension and the visual is one our pixels fit as they are.
+    static bool Usable(Display* display, const XVisualInfo& visual);
     // Takes a put's completion event; false for any other event.
     static bool HandleEvent(const XEvent& event);
     // Takes the completion events at the head of Xlib's queue, where every flush leaves what it
@@ -77,7 +77,4 @@ private:
     int sharesPixmaps_ = -1; // whether the server makes pixmaps of segments; -1 until asked
     // How the canvas writes the segments, timed by the puts.
     TStoreChooser stores_;
-    // The live pages form a list through this: a list head is a plain pointer, so it cannot be
-    // torn down before the last page at program exit.
-    TShmPage* next_ = nullptr;
 };

@@ -1,4 +1,4 @@
-#include "platform/WindowSystem.h"
+#include "platform/x11/X11WindowSystem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,13 +14,13 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 
+#include "platform/FormWindow.h"
 #include "platform/Forms.h"
-#include "platform/fltk/Display.h"
-#include "platform/fltk/Present.h"
-#include "platform/fltk/ShmPage.h"
+#include "platform/x11/Display.h"
+#include "platform/x11/RefreshClock.h"
+#include "platform/x11/ShmPage.h"
 
 namespace {
-
 
 // FLTK draws a font at exactly the pixel size asked for, so the window's text comes out at
 // another height only where the desktop asks for another resolution for text: Xft.dpi, which
@@ -86,72 +86,78 @@ void CheckBoxCallback(Fl_Widget* widget, void* data)
 
 int OnSystemEvent(void* event, void*);
 
+// TORVANI_X11_PRESENT=0 leaves the Present extension unused, as on a server without it: the timer
+// then keeps the pace. X servers here cannot be started without the extension.
+bool PresentWanted()
+{
+    const char* setting = std::getenv("TORVANI_X11_PRESENT");
+    return setting == nullptr || std::string(setting) != "0";
+}
+
 } // namespace
 
 // The FLTK window itself. Single-buffered on purpose: every drawing reaches the screen as it is
 // made, which is what lets flicker mode show its flicker.
-struct TFormWindow::Impl : Fl_Window {
-    Impl(TForm& form, int textHeight);
-    ~Impl() override;
+class TX11Window : public Fl_Window, public TNativeWindow {
+public:
+    TX11Window(TForm& form, TFormWindow& owner, int textHeight);
+    ~TX11Window() override;
 
-    // Nothing may unwind through FLTK: the message loop reports it once FLTK has returned.
-    void draw() override
-    {
-        try {
-            Repaint();
-        } catch (...) {
-            KeepException();
-        }
-    }
-    void Repaint();
+    void Show() override;
+    bool InView() override { return shown() && visible() != 0; }
+    int ClientWidth() const override { return w(); }
+    int ClientHeight() const override { return h(); }
+    void Invalidate(const TRect& rect) override;
+    void Put(TPageMemory& memory, const TPixels& pixels, int left, int top, const TRect& dest) override;
+    void Erase(const TRect& area) override;
+    void Push() override { XSync(fl_display, False); }
+    TRefreshClock* Clock() override;
+    bool ShowAtRefresh(TPageMemory& memory, const TPixels& pixels, const TRect& dest) override;
+
     void Close()
     {
-        CloseForm(form, [this] { hide(); });
+        CloseForm(form_, [this] { hide(); });
     }
-    void Notify(TWindowDrawing drawing, const TRect& rect) const { NotifyDrawing(form, drawing, rect); }
-    // Sends part of a page to the window; the next drawing on the page waits for the server to
-    // have read it.
-    void Put(const TPixels& pixels, int left, int top, const TRect& dest);
-    // The block copy in step with the screen: the whole page shown at the next refresh from
-    // its shared pixmap where the server can, or put and then waited for until the refresh.
-    void PutAtRefresh(const TPixels& pixels, int left, int top, const TRect& dest);
-    // The window's refresh clock, made on first use; null where the server has none.
-    TPresent* Clock();
+
+private:
+    // Nothing may unwind through FLTK: the message loop reports it once FLTK has returned.
+    void draw() override;
     void SetPositionHints();
     void SetDecorationHints();
-    void SetNames();
-    int Scaled(int value) const { return ScaledToText(value, textHeight); }
+    int Scaled(int value) const { return ScaledToText(value, textHeight_); }
 
-    TForm& form;
-    int textHeight;
-    std::string caption;
-    std::string iconLabel;
-    Fl_Widget* firstFocus = nullptr;
+    TForm& form_;
+    TFormWindow& owner_;
+    int textHeight_;
+    std::string caption_;
+    std::string iconLabel_;
+    Fl_Widget* firstFocus_ = nullptr;
     // Without shared memory a page travels in many requests; it is gathered here first, so that
     // the window still changes in one transfer.
-    Fl_Offscreen staging = 0;
+    Fl_Offscreen staging_ = 0;
     // The shared-memory put's own: FLTK's is set up anew by every make_current.
-    GC putGc = nullptr;
-    std::unique_ptr<TPresent> clock;
-    bool clockTried = false;
+    GC putGc_ = nullptr;
+    std::unique_ptr<TPresentClock> clock_;
+    bool clockTried_ = false;
+    bool drawing_ = false; // inside draw(), where FLTK has made the window current
 };
 
-TFormWindow::Impl::Impl(TForm& form, int textHeight)
+TX11Window::TX11Window(TForm& form, TFormWindow& owner, int textHeight)
     : Fl_Window(form.Left(), form.Top(), ScaledToText(form.ClientWidth(), textHeight),
                 ScaledToText(form.ClientHeight(), textHeight)),
-      form(form), textHeight(textHeight), caption(form.Caption()), iconLabel(Application->Title())
+      form_(form), owner_(owner), textHeight_(textHeight), caption_(form.Caption()), iconLabel_(Application->Title())
 {
     static const bool handlerAdded = (Fl::add_system_handler(OnSystemEvent, nullptr), true);
     (void)handlerAdded;
 
     color(ToFlColor(form.Color()));
-    label(caption.c_str(), iconLabel.c_str());
+    label(caption_.c_str(), iconLabel_.c_str());
     xclass("Torvani");
     size_range(w(), h(), w(), h());
     callback([](Fl_Widget* window, void*) {
         // Escape also lands here; only a real close request closes.
         if (Fl::event() == FL_CLOSE)
-            static_cast<Impl*>(window)->Close();
+            static_cast<TX11Window*>(window)->Close();
     });
 
     const TBitmap& bitmap = form.Icon();
@@ -180,116 +186,97 @@ TFormWindow::Impl::Impl(TForm& form, int textHeight)
         button->callback(CheckBoxCallback, box);
         if (!box->Visible())
             button->hide();
-        else if (firstFocus == nullptr)
-            firstFocus = button;
+        else if (firstFocus_ == nullptr)
+            firstFocus_ = button;
     }
     end();
 }
 
-TFormWindow::Impl::~Impl()
+TX11Window::~TX11Window()
 {
-    clock.reset();
-    if (staging != 0)
-        fl_delete_offscreen(staging);
-    if (putGc != nullptr)
-        XFreeGC(fl_display, putGc);
+    clock_.reset();
+    if (staging_ != 0)
+        fl_delete_offscreen(staging_);
+    if (putGc_ != nullptr)
+        XFreeGC(fl_display, putGc_);
 }
 
-void TFormWindow::Impl::Repaint()
+void TX11Window::draw()
 {
-    // A check box that only changed its own face needs no erase.
-    if ((damage() & ~FL_DAMAGE_CHILD) == 0) {
-        draw_children();
-        return;
-    }
-    int x = 0, y = 0, width = 0, height = 0;
-    fl_clip_box(0, 0, w(), h(), x, y, width, height);
-    const TRect area{x, y, x + width, y + height};
-    if (area.IsEmpty())
-        return;
-    Notify(TWindowDrawing::Erase, area);
-    fl_color(ToFlColor(form.Color()));
-    fl_rectf(x, y, width, height);
-    // The erase and the paint are two drawings, each done by the server before the next is sent.
-    // Flushing alone is not enough: the paint would follow the erase within microseconds, and
-    // whatever takes the window to the screen (the server's framebuffer, a compositor, a reader)
-    // is served while we wait, so it would almost always see one state, the one left standing.
-    XSync(fl_display, False);
-    draw_children();
-    // Where a refresh passes between the erase and the paint, and another before the next erase,
-    // each is seen for a refresh: the page flashes at half the screen's rate (paced, that is the
-    // pace too). Back to back, how often the erase is seen depends on how the timing of whatever
-    // takes the window to the screen meets ours: from one in fifty to nine in ten under a
-    // compositor or on XWayland, and from a fifth to four fifths on a bare X server, run to run.
-    const bool hold = Clock() != nullptr;
-    bool painted = false;
-    ForEachPageIn(form, area, [&](const TPixels& pixels, int left, int top, const TRect& rect) {
-        if (!painted && hold) {
-            clock->NotifyNextRefresh();
-            TPresent::WaitForAll(fl_display);
-        }
-        Notify(TWindowDrawing::PagePaint, rect);
-        Put(pixels, left, top, rect);
-        painted = true;
-    });
-    if (!painted)
-        return;
-    XSync(fl_display, False);
-    // The paint's refresh is waited for in the message loop, before the next frame.
-    if (hold)
-        clock->NotifyNextRefresh();
-}
-
-TPresent* TFormWindow::Impl::Clock()
-{
-    if (!clockTried && shown()) {
-        clockTried = true;
-        clock = TPresent::Create(fl_display, fl_xid(this));
-        if (clock != nullptr)
-            clock->Idle = TShmPage::PixmapIdle;
-    }
-    return clock.get();
-}
-
-void TFormWindow::Impl::PutAtRefresh(const TPixels& pixels, int left, int top, const TRect& dest)
-{
-    TShmPage* page = TShmPage::Find(pixels.Data);
-    const bool wholePage = left == 0 && top == 0 && dest.Width() == pixels.Width && dest.Height() == pixels.Height;
-    if (page != nullptr && wholePage) {
-        if (const Pixmap pixmap = page->SharedPixmap(); pixmap != None) {
-            page->PixmapPresented();
-            clock->ShowPixmap(pixmap, dest.Left, dest.Top);
+    try {
+        // A check box that only changed its own face needs no erase.
+        if ((damage() & ~FL_DAMAGE_CHILD) == 0) {
+            draw_children();
             return;
         }
+        int x = 0, y = 0, width = 0, height = 0;
+        fl_clip_box(0, 0, w(), h(), x, y, width, height);
+        drawing_ = true;
+        owner_.Repaint({x, y, x + width, y + height});
+        drawing_ = false;
+    } catch (...) {
+        drawing_ = false;
+        KeepException();
     }
-    Put(pixels, left, top, dest);
-    clock->NotifyNextRefresh();
 }
 
-void TFormWindow::Impl::Put(const TPixels& pixels, int left, int top, const TRect& dest)
+void TX11Window::Erase(const TRect& area)
 {
-    if (TShmPage* page = TShmPage::Find(pixels.Data)) {
-        if (putGc == nullptr) {
+    fl_color(ToFlColor(form_.Color()));
+    fl_rectf(area.Left, area.Top, area.Width(), area.Height());
+    draw_children();
+}
+
+TRefreshClock* TX11Window::Clock()
+{
+    if (!clockTried_ && shown()) {
+        clockTried_ = true;
+        if (PresentWanted())
+            clock_ = TPresentClock::Create(fl_display, fl_xid(this));
+        if (clock_ != nullptr)
+            clock_->Idle = TShmPage::PixmapIdle;
+    }
+    return clock_.get();
+}
+
+bool TX11Window::ShowAtRefresh(TPageMemory& memory, const TPixels&, const TRect& dest)
+{
+    auto* page = dynamic_cast<TShmPage*>(&memory);
+    const Pixmap pixmap = page != nullptr && Clock() != nullptr ? page->SharedPixmap() : None;
+    if (pixmap == None)
+        return false;
+    page->PixmapPresented();
+    clock_->ShowPixmap(pixmap, dest.Left, dest.Top);
+    return true;
+}
+
+void TX11Window::Put(TPageMemory& memory, const TPixels& pixels, int left, int top, const TRect& dest)
+{
+    if (auto* page = dynamic_cast<TShmPage*>(&memory)) {
+        if (putGc_ == nullptr) {
             XGCValues values{};
             values.graphics_exposures = False;
-            putGc = XCreateGC(fl_display, fl_xid(this), GCGraphicsExposures, &values);
+            putGc_ = XCreateGC(fl_display, fl_xid(this), GCGraphicsExposures, &values);
         }
         // The page stays in flight until the server has read it; the canvas moves off it first.
-        page->Put(fl_xid(this), putGc, left, top, dest.Left, dest.Top, dest.Width(), dest.Height());
+        page->Put(fl_xid(this), putGc_, left, top, dest.Left, dest.Top, dest.Width(), dest.Height());
         return;
     }
-    if (staging == 0)
-        staging = fl_create_offscreen(w(), h());
+    // Only this way draws through FLTK, which needs the window made current outside a repaint.
+    if (!drawing_)
+        make_current();
+    if (staging_ == 0)
+        staging_ = fl_create_offscreen(w(), h());
     TRowSource source{&pixels, left, top};
-    fl_begin_offscreen(staging);
+    fl_begin_offscreen(staging_);
     fl_draw_image(ConvertRow, &source, dest.Left, dest.Top, dest.Width(), dest.Height(), 3);
     fl_end_offscreen();
-    fl_copy_offscreen(dest.Left, dest.Top, dest.Width(), dest.Height(), staging, dest.Left, dest.Top);
+    fl_copy_offscreen(dest.Left, dest.Top, dest.Width(), dest.Height(), staging_, dest.Left, dest.Top);
 }
 
 // FLTK marks the position as the user's; it is the program's choice as well. The layout places
 // the outer corner of the window, hence NorthWest gravity where FLTK asks for Static.
-void TFormWindow::Impl::SetPositionHints()
+void TX11Window::SetPositionHints()
 {
     XSizeHints* hints = XAllocSizeHints();
     if (hints == nullptr)
@@ -316,7 +303,7 @@ Atom InternAtom(const char* name)
 // The form has a close box and a minimize box but no maximize box, and cannot be resized. FLTK only
 // takes away the functions; window managers that draw a button for every decoration would still
 // show a maximize button that does nothing. The values are those of the Motif window manager hints.
-void TFormWindow::Impl::SetDecorationHints()
+void TX11Window::SetDecorationHints()
 {
     enum : long { Functions = 1, Decorations = 2 };
     enum : long { FuncMove = 4, FuncMinimize = 8, FuncClose = 32 };
@@ -328,9 +315,24 @@ void TFormWindow::Impl::SetDecorationHints()
                     reinterpret_cast<const unsigned char*>(hints), 5);
 }
 
-void TFormWindow::Impl::SetNames()
+void TX11Window::Show()
 {
-    SetWindowNames(fl_xid(this), caption, iconLabel);
+    if (shown()) {
+        show();
+        return;
+    }
+    show();
+    SetPositionHints();
+    SetDecorationHints();
+    SetWindowNames(fl_xid(this), caption_, iconLabel_);
+    if (firstFocus_ != nullptr)
+        firstFocus_->take_focus();
+}
+
+void TX11Window::Invalidate(const TRect& rect)
+{
+    if (shown())
+        damage(FL_DAMAGE_USER1, rect.Left, rect.Top, rect.Width(), rect.Height());
 }
 
 namespace {
@@ -346,7 +348,7 @@ int OnSystemEvent(void* event, void*)
     if (box == nullptr || e.type != ClientMessage || e.xclient.message_type != protocols ||
         e.xclient.format != 32 || static_cast<Atom>(e.xclient.data.l[0]) != deleteWindow)
         return 0;
-    auto* window = dynamic_cast<TFormWindow::Impl*>(fl_find(e.xclient.window));
+    auto* window = dynamic_cast<TX11Window*>(fl_find(e.xclient.window));
     if (window == nullptr || window == box)
         return 0;
     window->Close();
@@ -357,59 +359,12 @@ int OnSystemEvent(void* event, void*)
 
 } // namespace
 
-TFormWindow::TFormWindow(TForm& form)
+std::unique_ptr<TNativeWindow> TX11WindowSystem::CreateWindow(TForm& form, TFormWindow& owner)
 {
-    if (!OpenDisplay()) {
-        const std::string name = XDisplayName(nullptr);
-        throw EOutOfResources(name.empty() ? "Cannot open display" : "Cannot open display " + name);
-    }
-    impl_ = std::make_unique<Impl>(form, TextHeight());
+    return std::make_unique<TX11Window>(form, owner, TextHeight());
 }
 
-TFormWindow::~TFormWindow() = default;
-
-void TFormWindow::Show()
+std::unique_ptr<TPageMemory> TX11WindowSystem::AllocatePage(int width, int height)
 {
-    Impl& window = *impl_;
-    if (window.shown()) {
-        window.show();
-        return;
-    }
-    window.show();
-    window.SetPositionHints();
-    window.SetDecorationHints();
-    window.SetNames();
-    if (window.firstFocus != nullptr)
-        window.firstFocus->take_focus();
-}
-
-void TFormWindow::Invalidate(const TRect& rect)
-{
-    if (impl_->shown() && !rect.IsEmpty())
-        impl_->damage(FL_DAMAGE_USER1, rect.Left, rect.Top, rect.Width(), rect.Height());
-}
-
-std::unique_ptr<TPageMemory> TFormWindow::AllocatePage(int width, int height)
-{
-    if (std::unique_ptr<TShmPage> page = TShmPage::Create(fl_display, *fl_visual, width, height))
-        return page;
-    return AllocateHeapPage(width, height);
-}
-
-void TFormWindow::CopyFrom(const TRect& dest, const TCanvas& source, const TRect& sourceRect)
-{
-    Impl& window = *impl_;
-    const TPixels& pixels = source.Pixels();
-    if (!window.shown())
-        return;
-    const TPageBlock copy = BlockToCopy(window.form, dest, pixels, sourceRect, window.w(), window.h());
-    if (copy.Block.IsEmpty())
-        return;
-    // Only the fallback draws through FLTK, which needs the window made current for it.
-    if (TShmPage::Find(pixels.Data) == nullptr)
-        window.make_current();
-    if (Application->Paced() && window.Clock() != nullptr)
-        window.PutAtRefresh(pixels, copy.SourceLeft, copy.SourceTop, copy.Block);
-    else
-        window.Put(pixels, copy.SourceLeft, copy.SourceTop, copy.Block);
+    return TShmPage::Create(fl_display, *fl_visual, width, height);
 }

@@ -1,0 +1,49 @@
+#include "platform/Pace.h"
+
+#include <thread>
+
+#include "platform/WindowSystem.h"
+#include "platform/WindowSystems.h"
+
+void TPace::Hold(TRefreshClock* clock)
+{
+    if (clock != nullptr && !clock->Waiting())
+        clock->RequestRefresh();
+    clock_ = clock;
+    holding_ = true;
+    heldSinceFrame_ = true;
+}
+
+void TPace::Settle()
+{
+    if (!holding_)
+        return;
+    holding_ = false;
+    if (clock_ != nullptr && clock_->AwaitRefresh(Clock::now() + Patience))
+        return;
+    AwaitTick();
+}
+
+void TPace::EndOfPass(bool framesKeepAPace)
+{
+    if (frameRan_ && !heldSinceFrame_ && framesKeepAPace)
+        Hold(nullptr);
+    frameRan_ = false;
+}
+
+// The next tick of a clock at the refresh rate, counted from the steady clock's epoch, so that the
+// ticks stay evenly spaced however long each frame took.
+void TPace::AwaitTick()
+{
+    const TWindowSystem* system = WindowSystemInUse();
+    const double rate = system != nullptr && system->RefreshRate() > 0 ? system->RefreshRate() : DefaultRefreshRate;
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
+    const Clock::duration now = Clock::now().time_since_epoch();
+    std::this_thread::sleep_until(Clock::time_point((now / period + 1) * period));
+}
+
+TPace& Pace()
+{
+    static TPace pace;
+    return pace;
+}
