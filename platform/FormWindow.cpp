@@ -20,7 +20,7 @@ TWindowSystem& ConnectedOrRaise()
 
 TFormWindow::TFormWindow(TForm& form) : form_(form), system_(ConnectedOrRaise())
 {
-    native_ = system_.CreateWindow(form, *this);
+    native_ = system_.MakeWindow(form, *this);
 }
 
 TFormWindow::~TFormWindow() = default;

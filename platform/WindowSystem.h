@@ -135,7 +135,7 @@ public:
 
     // The form's window, not shown yet, made by the form's TFormWindow (`owner`), which it calls
     // back for the repaint. Raises EOutOfResources when it cannot be made.
-    virtual std::unique_ptr<TNativeWindow> CreateWindow(TForm& form, TFormWindow& owner) = 0;
+    virtual std::unique_ptr<TNativeWindow> MakeWindow(TForm& form, TFormWindow& owner) = 0;
     // Optional. Page memory the display reads directly; null, and the page lives in heap memory,
     // where it has none or none can be had.
     virtual std::unique_ptr<TPageMemory> AllocatePage(int /*width*/, int /*height*/) { return nullptr; }

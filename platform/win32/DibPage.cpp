@@ -1,11 +1,5 @@
 #include "platform/win32/DibPage.h"
 
-namespace {
-
-TDibPage* livePages = nullptr;
-
-} // namespace
-
 std::unique_ptr<TDibPage> TDibPage::Create(int width, int height)
 {
     if (width <= 0 || height <= 0)
@@ -29,26 +23,11 @@ std::unique_ptr<TDibPage> TDibPage::Create(int width, int height)
     page->bits_ = static_cast<std::uint32_t*>(bits);
     page->width_ = width;
     page->height_ = height;
-    page->next_ = livePages;
-    livePages = page.get();
     return page;
-}
-
-TDibPage* TDibPage::Find(const std::uint32_t* data)
-{
-    for (TDibPage* page = livePages; page != nullptr; page = page->next_)
-        if (page->bits_ == data)
-            return page;
-    return nullptr;
 }
 
 TDibPage::~TDibPage()
 {
-    for (TDibPage** link = &livePages; *link != nullptr; link = &(*link)->next_)
-        if (*link == this) {
-            *link = next_;
-            break;
-        }
     if (dc_ != nullptr) {
         SelectObject(dc_, previous_);
         DeleteDC(dc_);

@@ -14,8 +14,6 @@ class TDibPage : public TPageMemory {
 public:
     // Null when GDI has no room for it.
     static std::unique_ptr<TDibPage> Create(int width, int height);
-    // The live page whose pixels start at data, or null: how a canvas's pixels are recognised.
-    static TDibPage* Find(const std::uint32_t* data);
 
     ~TDibPage() override;
     TDibPage(const TDibPage&) = delete;
@@ -32,7 +30,4 @@ private:
     HGDIOBJ previous_ = nullptr;
     std::uint32_t* bits_ = nullptr;
     int width_ = 0, height_ = 0;
-    // The live pages form a list through this, a plain pointer at its head, so that no list
-    // object can be torn down before the last page at program exit.
-    TDibPage* next_ = nullptr;
 };

@@ -2,7 +2,7 @@
 // its owner, and a disabled window hears no close request, while the main window's close must
 // still end the program with the box open. So the forms stay enabled, and the box's own loop
 // keeps their input from them instead.
-#include "platform/WindowSystem.h"
+#include "platform/win32/ExceptionBox.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,11 +10,16 @@
 #include <windows.h>
 
 #include "platform/Forms.h"
-#include "platform/win32/Desktop.h"
+#include "platform/win32/ApplicationWindow.h"
+#include "platform/win32/Process.h"
+#include "platform/win32/Text.h"
+#include "platform/win32/Win32WindowSystem.h"
 
 namespace {
 
 constexpr wchar_t BoxClass[] = L"TorvaniExceptionBox";
+
+HWND openBox = nullptr;
 
 // The box's only state: whether the user has dismissed it.
 LRESULT CALLBACK BoxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -81,7 +86,7 @@ struct TBoxWindow {
     HWND previousActive = nullptr;
     ~TBoxWindow()
     {
-        SetOpenExceptionBox(nullptr);
+        openBox = nullptr;
         if (window != nullptr)
             DestroyWindow(window);
         if (previousActive != nullptr && IsWindow(previousActive))
@@ -102,7 +107,12 @@ HWND CreateChild(HWND parent, const wchar_t* className, const std::wstring& text
 
 } // namespace
 
-void ShowExceptionBox(const std::string& caption, const std::string& text)
+HWND OpenExceptionBox()
+{
+    return openBox;
+}
+
+void TWin32WindowSystem::ShowExceptionBox(const std::string& caption, const std::string& text)
 {
     SetUpProcess();
     RegisterBoxClass();
@@ -157,7 +167,7 @@ void ShowExceptionBox(const std::string& caption, const std::string& text)
     CreateChild(shown.window, L"STATIC", message, SS_LEFT | SS_NOPREFIX, layout.Text, -1, font.handle);
     HWND ok = CreateChild(shown.window, L"BUTTON", L"OK", WS_TABSTOP | BS_DEFPUSHBUTTON, layout.Button, IDOK,
                           font.handle);
-    SetOpenExceptionBox(shown.window);
+    openBox = shown.window;
     ShowWindow(shown.window, SW_SHOW);
     SetForegroundWindow(shown.window);
     SetFocus(ok);

@@ -1,4 +1,4 @@
-#include "platform/win32/Refresh.h"
+#include "platform/win32/RefreshClock.h"
 
 #include <dwmapi.h>
 
@@ -72,6 +72,7 @@ public:
         event_ = {adapter.hAdapter, 0, adapter.VidPnSourceId};
     }
 
+    bool Usable() const { return usable_; }
     // False where there is no such wait, or it failed once: it is not tried again.
     bool Wait()
     {
@@ -102,72 +103,70 @@ std::int64_t CounterFrequency()
     return frequency;
 }
 
-// The refresh period in performance-counter ticks: as the compositor reports it, else as the
-// display does, else that of a 60 Hz screen.
-std::int64_t RefreshPeriod()
-{
-    DWM_TIMING_INFO timing{};
-    timing.cbSize = sizeof timing;
-    if (Dwm().timing != nullptr && SUCCEEDED(Dwm().timing(nullptr, &timing)) && timing.rateRefresh.uiNumerator > 0 &&
-        timing.rateRefresh.uiDenominator > 0)
-        return CounterFrequency() * timing.rateRefresh.uiDenominator / timing.rateRefresh.uiNumerator;
-    HDC screen = GetDC(nullptr);
-    const int hertz = screen != nullptr ? GetDeviceCaps(screen, VREFRESH) : 0;
-    if (screen != nullptr)
-        ReleaseDC(nullptr, screen);
-    // 0 and 1 stand for the hardware's default rate.
-    return CounterFrequency() / (hertz > 1 ? hertz : 60);
-}
-
-// Sleeps until the next multiple of the refresh period on the performance counter's clock.
-void WaitForClockTick()
-{
-    static const std::int64_t period = RefreshPeriod();
-    static const HANDLE timer = [] {
-        // A high-resolution timer where the system has one (Windows 10 1803 on); a plain one
-        // otherwise, as precise as the system's timer resolution.
-        HANDLE fine = CreateWaitableTimerExW(nullptr, nullptr, 0x00000002 /* HIGH_RESOLUTION */, TIMER_ALL_ACCESS);
-        return fine != nullptr ? fine : CreateWaitableTimerW(nullptr, TRUE, nullptr);
-    }();
-    const std::int64_t now = Now();
-    const std::int64_t left = (now / period + 1) * period - now;
-    LARGE_INTEGER due;
-    due.QuadPart = -(left * 10000000 / CounterFrequency()); // relative, in 100 ns units
-    if (due.QuadPart == 0)
-        return;
-    if (timer != nullptr && SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE))
-        WaitForSingleObject(timer, INFINITE);
-    else
-        Sleep(static_cast<DWORD>(left * 1000 / CounterFrequency()));
-}
-
-} // namespace
-
 bool DesktopComposes()
 {
     BOOL enabled = FALSE;
     return Dwm().compositionEnabled != nullptr && SUCCEEDED(Dwm().compositionEnabled(&enabled)) && enabled;
 }
 
-void WaitForRefresh()
-{
-    // A DwmFlush that returns at once, again and again, waits for nothing (a stand-in that only
-    // reports success): it is left for the clock.
-    static int flushesThatDidNotWait = 0;
-    constexpr int StandIn = 8;
-    if (flushesThatDidNotWait < StandIn && DesktopComposes() && Dwm().flush != nullptr) {
-        const std::int64_t start = Now();
-        if (SUCCEEDED(Dwm().flush())) {
-            const bool waited = Now() - start > CounterFrequency() / 2000; // half a millisecond
-            flushesThatDidNotWait = waited ? 0 : flushesThatDidNotWait + 1;
-            if (waited || flushesThatDidNotWait < StandIn)
-                return;
-        }
+// The compositor's next composition, else the display's next vertical blank. The system's waits
+// take no request: asking only marks the wait.
+class TDesktopClock : public TRefreshClock {
+public:
+    void RequestRefresh() override { waiting_ = true; }
+    bool Waiting() override { return waiting_; }
+    bool AwaitRefresh(Clock::time_point) override
+    {
+        waiting_ = false;
+        return (DesktopComposes() && Flush()) || verticalBlank_.Wait();
     }
-    static TVerticalBlank verticalBlank;
-    if (verticalBlank.Wait())
-        return;
-    WaitForClockTick();
+    std::string Name() const override { return DesktopComposes() ? "the desktop's compositor (DWM)" : "the vertical blank"; }
+
+    bool Usable() { return (DesktopComposes() && Dwm().flush != nullptr) || verticalBlank_.Usable(); }
+
+private:
+    // A DwmFlush that returns at once, again and again, waits for nothing (a stand-in that only
+    // reports success): it is not taken for a clock after that.
+    bool Flush()
+    {
+        constexpr int StandIn = 8;
+        if (flushesThatDidNotWait_ >= StandIn || Dwm().flush == nullptr)
+            return false;
+        const std::int64_t start = Now();
+        if (FAILED(Dwm().flush()))
+            return false;
+        const bool waited = Now() - start > CounterFrequency() / 2000; // half a millisecond
+        flushesThatDidNotWait_ = waited ? 0 : flushesThatDidNotWait_ + 1;
+        return waited || flushesThatDidNotWait_ < StandIn;
+    }
+
+    bool waiting_ = false;
+    int flushesThatDidNotWait_ = 0;
+    TVerticalBlank verticalBlank_;
+};
+
+} // namespace
+
+TRefreshClock* DesktopClock()
+{
+    static TDesktopClock clock;
+    static const bool usable = clock.Usable();
+    return usable ? &clock : nullptr;
+}
+
+double DisplayRefreshRate()
+{
+    DWM_TIMING_INFO timing{};
+    timing.cbSize = sizeof timing;
+    if (Dwm().timing != nullptr && SUCCEEDED(Dwm().timing(nullptr, &timing)) && timing.rateRefresh.uiNumerator > 0 &&
+        timing.rateRefresh.uiDenominator > 0)
+        return static_cast<double>(timing.rateRefresh.uiNumerator) / timing.rateRefresh.uiDenominator;
+    HDC screen = GetDC(nullptr);
+    const int hertz = screen != nullptr ? GetDeviceCaps(screen, VREFRESH) : 0;
+    if (screen != nullptr)
+        ReleaseDC(nullptr, screen);
+    // 0 and 1 stand for the hardware's default rate.
+    return hertz > 1 ? hertz : 0;
 }
 
 void PushToScreen(HWND window)
@@ -184,9 +183,9 @@ void PushToScreen(HWND window)
 void AwaitScreen()
 {
     // Wine puts that memory on the X server without waiting for the server to read it, and the
-    // next drawing writes into it: the erase was lost under the paint, and a page now and then
-    // showed in two pieces. A screen pixel read is a round trip to the same server, which has then
-    // done every put before it. Windows needs no such wait: once GdiFlush returns, GDI is done.
+    // next drawing writes into the same memory; so no drawing starts before the server has read
+    // the last. A screen pixel read is a round trip to the same server, which has then done every
+    // put before it. Windows needs no such wait: once GdiFlush returns, GDI is done.
     static const bool underWine =
         Lookup<void (*)()>(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
     static const HDC screen = underWine ? GetDC(nullptr) : nullptr;

@@ -1,18 +1,18 @@
-// How a drawing on a window reaches the screen as a state of its own: sent there at once, and
-// there before the next drawing is made. And the screen's refresh, for drawings that must each
-// stay on screen for one: where the desktop composes the windows (DWM), its next composition;
-// otherwise the display's next vertical blank, or, where the system reports none (Wine), the next
-// tick of a clock at the refresh rate.
+// How a drawing on a window reaches the screen as a state of its own: sent there at once, and there
+// before the next drawing is made. And the screen's refresh, where the system reports it: where the
+// desktop composes the windows (DWM), its next composition; otherwise the display's next vertical
+// blank. Where it reports neither (Wine), there is no clock, and the common layer's timer paces.
 #pragma once
 
 #include <windows.h>
 
-// True while the desktop composes the windows before they reach the screen: a drawing on a window
-// is then seen only if it lasts until the next composition, however soon it is flushed.
-bool DesktopComposes();
+#include "platform/WindowSystem.h"
 
-// Sleeps until the next refresh has begun.
-void WaitForRefresh();
+// The desktop's clock; null where the system reports no refresh.
+TRefreshClock* DesktopClock();
+// The display's refresh rate in hertz, as the compositor or the display reports it; 0 where
+// neither does.
+double DisplayRefreshRate();
 
 // Sends what GDI has drawn on the window so far on to the screen now, not at the thread's next
 // look at its empty message queue.

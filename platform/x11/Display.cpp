@@ -18,6 +18,9 @@ namespace {
 constexpr auto RefusedFor = std::chrono::seconds(5);
 constexpr auto RetryAfter = std::chrono::milliseconds(20);
 
+// The serial of the first request not yet flushed when the last flush was made.
+unsigned long flushedUpTo = 0;
+
 bool RefusedForAMoment(int error)
 {
     return error == EAGAIN || error == ECONNRESET;
@@ -55,4 +58,16 @@ void SetWindowNames(Window window, const std::string& name, const std::string& i
 {
     Xutf8SetWMProperties(fl_display, window, name.c_str(), iconName.c_str(), nullptr, 0, nullptr, nullptr,
                          nullptr);
+}
+
+void Flush()
+{
+    XFlush(fl_display);
+    flushedUpTo = XNextRequest(fl_display);
+}
+
+void FlushIfAsked()
+{
+    if (XNextRequest(fl_display) != flushedUpTo)
+        Flush();
 }

@@ -9,6 +9,7 @@
 
 #include <FL/Fl.H>
 
+#include "platform/x11/Display.h"
 #include "platform/x11/RefreshClock.h"
 #include "platform/x11/X11WindowSystem.h"
 
@@ -236,7 +237,7 @@ void TShmPage::Put(Drawable target, GC gc, int sx, int sy, int dx, int dy, int w
     stores_.Presented(std::chrono::steady_clock::now());
     streaming_ = stores_.Streaming();
     // Sent now, so that the server copies while we compose the next frame.
-    XFlush(display_);
+    Flush();
 }
 
 void TShmPage::AwaitCompletion(const TSegment& segment)

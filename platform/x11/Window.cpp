@@ -359,7 +359,7 @@ int OnSystemEvent(void* event, void*)
 
 } // namespace
 
-std::unique_ptr<TNativeWindow> TX11WindowSystem::CreateWindow(TForm& form, TFormWindow& owner)
+std::unique_ptr<TNativeWindow> TX11WindowSystem::MakeWindow(TForm& form, TFormWindow& owner)
 {
     return std::make_unique<TX11Window>(form, owner, TextHeight());
 }

@@ -37,15 +37,17 @@ TX11WindowSystem& X11()
 // The loop asks between every two frames. Most of the time nothing is waiting: no event read off
 // the connection but the puts' completions (every flush reads what has come), no window to
 // repaint. Fl::check would still poll the connection and walk its timers, so it runs only when
-// there is something, or when it has not run for a while. What we asked of the server went out
-// with the put, which flushes: flushing again here would only wake the server once more.
+// there is something, or when it has not run for a while. What we asked of the server goes out
+// either way, but the put flushes itself, and a frame that asked nothing more is not flushed again.
 void TX11WindowSystem::DispatchPending()
 {
     static std::chrono::steady_clock::time_point lastFullCheck;
     const auto now = std::chrono::steady_clock::now();
     TShmPage::TakeQueuedCompletions(fl_display);
-    if (XQLength(fl_display) == 0 && Fl::damage() == 0 && now - lastFullCheck < FullCheckInterval)
+    if (XQLength(fl_display) == 0 && Fl::damage() == 0 && now - lastFullCheck < FullCheckInterval) {
+        FlushIfAsked();
         return;
+    }
     lastFullCheck = now;
     Fl::check();
 }

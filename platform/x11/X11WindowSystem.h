@@ -15,7 +15,7 @@ class TPresentClock;
 class TX11WindowSystem : public TWindowSystem {
 public:
     std::string Name() const override { return "x11"; }
-    std::unique_ptr<TNativeWindow> CreateWindow(TForm& form, TFormWindow& owner) override;
+    std::unique_ptr<TNativeWindow> MakeWindow(TForm& form, TFormWindow& owner) override;
     std::unique_ptr<TPageMemory> AllocatePage(int width, int height) override;
     void DispatchPending() override;
     void WaitForEvents() override;

@@ -1,7 +1,9 @@
-#include "platform/win32/Desktop.h"
+#include "platform/win32/ApplicationWindow.h"
 
 #include "platform/Forms.h"
-#include "platform/win32/Dpi.h"
+#include "platform/win32/ExceptionBox.h"
+#include "platform/win32/Process.h"
+#include "platform/win32/Text.h"
 
 namespace {
 
@@ -9,7 +11,6 @@ constexpr wchar_t ApplicationClass[] = L"TorvaniApplication";
 
 HWND applicationWindow = nullptr;
 HWND mainWindow = nullptr;
-HWND openBox = nullptr;
 bool mainHiddenByMinimize = false;
 
 // The taskbar's side of the program: closing from there closes the main form, going down and
@@ -32,8 +33,8 @@ LRESULT CALLBACK ApplicationProc(HWND window, UINT message, WPARAM wParam, LPARA
             PostMessageW(mainWindow, WM_SYSCOMMAND, SC_CLOSE, 0);
         return 0;
     case WM_SETFOCUS:
-        if (openBox != nullptr)
-            SetFocus(openBox);
+        if (OpenExceptionBox() != nullptr)
+            SetFocus(OpenExceptionBox());
         else if (mainWindow != nullptr && IsWindowVisible(mainWindow))
             SetFocus(mainWindow);
         return 0;
@@ -44,44 +45,14 @@ LRESULT CALLBACK ApplicationProc(HWND window, UINT message, WPARAM wParam, LPARA
 
 } // namespace
 
-void SetUpProcess()
+void RegisterApplicationWindowClass()
 {
-    static const bool done = [] {
-        // Without it the system reports 96 pixels per inch whatever the desktop uses, and
-        // stretches the window's bitmap instead: the layout must scale with the real text.
-        BecomeDpiAware();
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = ApplicationProc;
-        windowClass.hInstance = Instance();
-        windowClass.lpszClassName = ApplicationClass;
-        RegisterClassExW(&windowClass);
-        return true;
-    }();
-    (void)done;
-}
-
-HINSTANCE Instance()
-{
-    return GetModuleHandleW(nullptr);
-}
-
-std::wstring Widen(const std::string& utf8)
-{
-    if (utf8.empty())
-        return {};
-    const int size = static_cast<int>(utf8.size());
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), length);
-    return wide;
-}
-
-COLORREF ToColorRef(TColor color)
-{
-    if (color == clBtnFace)
-        return GetSysColor(COLOR_BTNFACE);
-    return RGB((color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF);
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = ApplicationProc;
+    windowClass.hInstance = Instance();
+    windowClass.lpszClassName = ApplicationClass;
+    RegisterClassExW(&windowClass);
 }
 
 HWND ApplicationWindow()
@@ -105,14 +76,4 @@ void SetMainWindow(HWND window)
 HWND MainWindow()
 {
     return mainWindow;
-}
-
-HWND OpenExceptionBox()
-{
-    return openBox;
-}
-
-void SetOpenExceptionBox(HWND box)
-{
-    openBox = box;
 }

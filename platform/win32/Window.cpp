@@ -1,4 +1,4 @@
-#include "platform/WindowSystem.h"
+#include "platform/win32/Win32WindowSystem.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,11 +7,16 @@
 
 #include <windows.h>
 
+#include "platform/FormWindow.h"
 #include "platform/Forms.h"
-#include "platform/win32/Desktop.h"
+#include "platform/win32/ApplicationWindow.h"
+#include "platform/win32/Colour.h"
 #include "platform/win32/DibPage.h"
 #include "platform/win32/Dpi.h"
-#include "platform/win32/Refresh.h"
+#include "platform/win32/ExceptionBox.h"
+#include "platform/win32/Process.h"
+#include "platform/win32/RefreshClock.h"
+#include "platform/win32/Text.h"
 
 namespace {
 
@@ -110,24 +115,35 @@ void RegisterFormClass()
 } // namespace
 
 // The form's window. Each drawing on it reaches the screen on its own, whatever the system keeps in
-// between: the erase is pushed there at once, the rest goes with the loop's next look at its
-// queue, and no drawing is made before the last one is there. That is what lets flicker mode show
-// its flicker, and what keeps a page in normal mode whole.
-struct TFormWindow::Impl {
-    explicit Impl(TForm& form) : form(form) {}
-    ~Impl();
-    // Apart from construction, so that what a failure leaves behind is released by ~Impl.
+// between: pushed there when the common layer says, and no drawing is made before the last one is
+// there. That is what lets flicker mode show its flicker, and what keeps a page in normal mode whole.
+struct TWin32Window : TNativeWindow {
+    TWin32Window(TForm& form, TFormWindow& owner) : form(form), owner(owner) {}
+    ~TWin32Window() override;
+    // Apart from construction, so that what a failure leaves behind is released by the destructor.
     void Create();
-    Impl(const Impl&) = delete;
-    Impl& operator=(const Impl&) = delete;
+    TWin32Window(const TWin32Window&) = delete;
+    TWin32Window& operator=(const TWin32Window&) = delete;
+
+    void Show() override;
+    bool InView() override { return IsWindowVisible(window) && !IsIconic(window); }
+    int ClientWidth() const override { return Client().right; }
+    int ClientHeight() const override { return Client().bottom; }
+    void Invalidate(const TRect& rect) override;
+    // Sends part of a page to the window and waits until GDI has carried it out.
+    void Put(TPageMemory& memory, const TPixels& pixels, int left, int top, const TRect& dest) override;
+    void Erase(const TRect& area) override;
+    void Push() override { PushToScreen(window); }
+    TRefreshClock* Clock() override { return DesktopClock(); }
 
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void Paint();
-    // Sends part of a page to the window and waits until GDI has carried it out.
-    void Put(HDC dc, const TPixels& pixels, int left, int top, const TRect& dest);
-    // The block transfer of part of a page to the client area, when the window is in view.
-    void Copy(const TRect& dest, const TPixels& pixels, const TRect& sourceRect);
-    void Notify(TWindowDrawing drawing, const TRect& rect) const { NotifyDrawing(form, drawing, rect); }
+    RECT Client() const
+    {
+        RECT client{};
+        GetClientRect(window, &client);
+        return client;
+    }
     void Close()
     {
         CloseForm(form, [this] { ShowWindow(window, SW_HIDE); });
@@ -151,6 +167,7 @@ struct TFormWindow::Impl {
     };
 
     TForm& form;
+    TFormWindow& owner;
     int dpi = DesignDpi;
     int textHeight = DesignTextHeight;
     HWND window = nullptr;
@@ -169,7 +186,7 @@ struct TFormWindow::Impl {
     TRect invalid;
 };
 
-void TFormWindow::Impl::Create()
+void TWin32Window::Create()
 {
     RegisterFormClass();
     if (form.Color() == clBtnFace) {
@@ -222,7 +239,7 @@ void TFormWindow::Impl::Create()
         Layout(WindowDpi(window), nullptr);
 }
 
-void TFormWindow::Impl::SetScale(int newDpi)
+void TWin32Window::SetScale(int newDpi)
 {
     dpi = newDpi;
     textHeight = TextHeight(form, dpi);
@@ -234,7 +251,7 @@ void TFormWindow::Impl::SetScale(int newDpi)
         DeleteObject(previous);
 }
 
-RECT TFormWindow::Impl::WindowPlace() const
+RECT TWin32Window::WindowPlace() const
 {
     const SIZE outer = OuterAt(dpi);
     const POINT at = FitToWorkArea({form.Left(), form.Top(), form.Left() + outer.cx, form.Top() + outer.cy});
@@ -242,14 +259,14 @@ RECT TFormWindow::Impl::WindowPlace() const
 }
 
 // No text is cut: a caption wider than the scaled box widens it.
-RECT TFormWindow::Impl::BoxPlace(const TCheckBox& box) const
+RECT TWin32Window::BoxPlace(const TCheckBox& box) const
 {
     const int left = Scaled(box.Left()), top = Scaled(box.Top());
     const int width = std::max(Scaled(box.Width()), CheckBoxWidthFor(Widen(box.Caption()), font, dpi));
     return {left, top, left + width, top + Scaled(box.Height())};
 }
 
-void TFormWindow::Impl::Layout(int newDpi, const RECT* place)
+void TWin32Window::Layout(int newDpi, const RECT* place)
 {
     SetScale(newDpi);
     for (const Box& box : boxes) {
@@ -262,14 +279,14 @@ void TFormWindow::Impl::Layout(int newDpi, const RECT* place)
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-SIZE TFormWindow::Impl::OuterAt(int atDpi) const
+SIZE TWin32Window::OuterAt(int atDpi) const
 {
     const int height = atDpi == dpi ? textHeight : TextHeight(form, atDpi);
     return OuterSize(ScaledToText(form.ClientWidth(), height), ScaledToText(form.ClientHeight(), height), Style,
                      ExStyle, atDpi);
 }
 
-TFormWindow::Impl::~Impl()
+TWin32Window::~TWin32Window()
 {
     if (window != nullptr) {
         if (MainWindow() == window)
@@ -296,7 +313,7 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
         const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
-    auto* impl = reinterpret_cast<TFormWindow::Impl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* impl = reinterpret_cast<TWin32Window*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (impl == nullptr || impl->window == nullptr)
         return DefWindowProcW(window, message, wParam, lParam);
     // Nothing may unwind through the system's code: the loop reports it once this has returned.
@@ -310,7 +327,7 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 
 } // namespace
 
-LRESULT TFormWindow::Impl::Handle(UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT TWin32Window::Handle(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_ERASEBKGND:
@@ -386,43 +403,29 @@ LRESULT TFormWindow::Impl::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-void TFormWindow::Impl::Paint()
+void TWin32Window::Paint()
 {
     PAINTSTRUCT paint;
     HDC target = BeginPaint(window, &paint);
     invalid = {};
-    const TRect area{paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right, paint.rcPaint.bottom};
-    if (target != nullptr && !area.IsEmpty()) {
-        // Where the desktop composes, a drawing is seen only if it outlasts a composition: the
-        // erase and the page painted over it are held for one each, as they are when paced.
-        bool pageInView = false;
-        ForEachPageIn(form, area, [&](const TPixels&, int, int, const TRect&) { pageInView = true; });
-        const bool hold = pageInView && (Application->Paced() || DesktopComposes());
-        Notify(TWindowDrawing::Erase, area);
-        AwaitScreen();
-        FillRect(target, &paint.rcPaint, background);
-        // The erase is a drawing of its own: it is on its way before anything covers it.
-        PushToScreen(window);
-        if (hold)
-            WaitForRefresh();
-        AwaitScreen();
-        ForEachPageIn(form, area, [&](const TPixels& pixels, int left, int top, const TRect& rect) {
-            Notify(TWindowDrawing::PagePaint, rect);
-            Put(target, pixels, left, top, rect);
-        });
-        // Otherwise the loop's next look at its empty queue sends it, as any drawing.
-        if (hold) {
-            PushToScreen(window);
-            WaitForRefresh();
-        }
-    }
+    // The class's own DC, as every drawing uses: only its clipping is the repaint's.
+    if (target != nullptr)
+        owner.Repaint({paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right, paint.rcPaint.bottom});
     EndPaint(window, &paint);
 }
 
-void TFormWindow::Impl::Put(HDC target, const TPixels& pixels, int left, int top, const TRect& dest)
+void TWin32Window::Erase(const TRect& area)
 {
-    if (const TDibPage* page = TDibPage::Find(pixels.Data)) {
-        BitBlt(target, dest.Left, dest.Top, dest.Width(), dest.Height(), page->Dc(), left, top, SRCCOPY);
+    AwaitScreen();
+    const RECT rect{area.Left, area.Top, area.Right, area.Bottom};
+    FillRect(dc, &rect, background);
+}
+
+void TWin32Window::Put(TPageMemory& memory, const TPixels& pixels, int left, int top, const TRect& dest)
+{
+    AwaitScreen();
+    if (const auto* page = dynamic_cast<const TDibPage*>(&memory)) {
+        BitBlt(dc, dest.Left, dest.Top, dest.Width(), dest.Height(), page->Dc(), left, top, SRCCOPY);
     } else {
         // Pixels GDI did not allocate: described as a top-down DIB of just the rows needed.
         BITMAPINFO info{};
@@ -432,24 +435,11 @@ void TFormWindow::Impl::Put(HDC target, const TPixels& pixels, int left, int top
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = 32;
         info.bmiHeader.biCompression = BI_RGB;
-        StretchDIBits(target, dest.Left, dest.Top, dest.Width(), dest.Height(), left, 0, dest.Width(),
-                      dest.Height(), pixels.Row(top), &info, DIB_RGB_COLORS, SRCCOPY);
+        StretchDIBits(dc, dest.Left, dest.Top, dest.Width(), dest.Height(), left, 0, dest.Width(), dest.Height(),
+                      pixels.Row(top), &info, DIB_RGB_COLORS, SRCCOPY);
     }
     // The next frame draws on the page again: GDI must be done reading it.
     GdiFlush();
-}
-
-void TFormWindow::Impl::Copy(const TRect& dest, const TPixels& pixels, const TRect& sourceRect)
-{
-    if (!IsWindowVisible(window))
-        return;
-    RECT client{};
-    GetClientRect(window, &client);
-    const TPageBlock copy = BlockToCopy(form, dest, pixels, sourceRect, client.right, client.bottom);
-    if (copy.Block.IsEmpty())
-        return;
-    AwaitScreen();
-    Put(dc, pixels, copy.SourceLeft, copy.SourceTop, copy.Block);
 }
 
 namespace {
@@ -469,68 +459,44 @@ int FirstShowCommand()
 
 } // namespace
 
-TFormWindow::TFormWindow(TForm& form)
+std::unique_ptr<TNativeWindow> TWin32WindowSystem::MakeWindow(TForm& form, TFormWindow& owner)
 {
-    SetUpProcess();
-    impl_ = std::make_unique<Impl>(form);
-    impl_->Create();
+    auto window = std::make_unique<TWin32Window>(form, owner);
+    window->Create();
+    return window;
 }
 
-TFormWindow::~TFormWindow() = default;
-
-void TFormWindow::Show()
+void TWin32Window::Show()
 {
-    Impl& impl = *impl_;
-    if (impl.shownBefore || !impl.IsMain()) {
-        ShowWindow(impl.window, SW_SHOW);
+    if (shownBefore || !IsMain()) {
+        ShowWindow(window, SW_SHOW);
     } else {
         const int command = FirstShowCommand();
         HWND application = ApplicationWindow();
         SetWindowTextW(application, Widen(Application->Title()).c_str());
         if (command == SW_SHOWMINNOACTIVE) {
             ShowWindow(application, SW_SHOWMINNOACTIVE);
-            ShowWindow(impl.window, SW_SHOWNA);
+            ShowWindow(window, SW_SHOWNA);
         } else {
             ShowWindow(application, SW_SHOWNOACTIVATE);
-            ShowWindow(impl.window, command);
+            ShowWindow(window, command);
         }
     }
-    if (!impl.shownBefore && impl.firstFocus != nullptr && GetActiveWindow() == impl.window)
-        SetFocus(impl.firstFocus);
-    impl.shownBefore = true;
+    if (!shownBefore && firstFocus != nullptr && GetActiveWindow() == window)
+        SetFocus(firstFocus);
+    shownBefore = true;
     RethrowKeptException();
 }
 
-void TFormWindow::Invalidate(const TRect& rect)
+void TWin32Window::Invalidate(const TRect& rect)
 {
-    Impl& impl = *impl_;
-    if (rect.IsEmpty())
-        return;
     // Every drawing on a page in view asks for its repaint, a dozen a frame: the first, the whole
     // background, covers the rest, which need not each go to the system (under Wine, each is a
     // request to its server).
-    if (!impl.invalid.IsEmpty() && Intersect(impl.invalid, rect) == rect)
+    if (!invalid.IsEmpty() && Intersect(invalid, rect) == rect)
         return;
     const RECT area{rect.Left, rect.Top, rect.Right, rect.Bottom};
-    InvalidateRect(impl.window, &area, TRUE);
-    if (impl.invalid.IsEmpty() || Intersect(impl.invalid, rect) == impl.invalid)
-        impl.invalid = rect;
-}
-
-std::unique_ptr<TPageMemory> TFormWindow::AllocatePage(int width, int height)
-{
-    if (std::unique_ptr<TDibPage> page = TDibPage::Create(width, height))
-        return page;
-    return AllocateHeapPage(width, height);
-}
-
-void TFormWindow::CopyFrom(const TRect& dest, const TCanvas& source, const TRect& sourceRect)
-{
-    impl_->Copy(dest, source.Pixels(), sourceRect);
-    // Paced: the page stays on screen until the next refresh, and the next frame is composed
-    // then; one frame a refresh also while the window is minimized and nothing is copied.
-    if (Application->Paced()) {
-        PushToScreen(impl_->window);
-        WaitForRefresh();
-    }
+    InvalidateRect(window, &area, TRUE);
+    if (invalid.IsEmpty() || Intersect(invalid, rect) == invalid)
+        invalid = rect;
 }
