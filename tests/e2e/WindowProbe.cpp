@@ -3,12 +3,16 @@
 // exception box found and driven from a connection of the calling thread's own, as a user and a
 // window manager would.
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "E2e.h"
 #include "FailingFramesFixture.h"
 #include "WindowDrawingFixture.h"
+
+// After the tests' own headers: Xlib's macros (None) would clash with theirs.
+#include <X11/Xlib.h>
 
 using namespace std::chrono_literals;
 
@@ -76,4 +80,27 @@ void RequestFormClose()
 {
     TXClient client(TestDisplay());
     client.SendDeleteWindow(client.WaitForWindow(FrameFormCaption, 5s));
+}
+
+// Unmapped and mapped again, as a window manager minimises a window and brings it back.
+void HideMainWindowAsTheUser(bool hidden)
+{
+    static TXWindow window = 0;
+    if (hidden) {
+        TXClient client(TestDisplay());
+        window = client.WaitForWindow(MainCaption, 5s);
+    }
+    Display* display = XOpenDisplay(TestDisplay().c_str());
+    ASSERT_NE(display, nullptr);
+    if (hidden)
+        XUnmapWindow(display, window);
+    else
+        XMapWindow(display, window);
+    XSync(display, False);
+    XCloseDisplay(display);
+    const auto end = std::chrono::steady_clock::now() + 100ms;
+    while (std::chrono::steady_clock::now() < end) {
+        Application->ProcessMessages();
+        std::this_thread::sleep_for(1ms);
+    }
 }

@@ -44,3 +44,20 @@ void RequestFormClose()
 {
     PostMessageW(FindShownWindow(FrameFormCaptionW), WM_SYSCOMMAND, SC_CLOSE, 0);
 }
+
+// Minimised from its system menu, and restored from the taskbar, as the user would.
+void HideMainWindowAsTheUser(bool hidden)
+{
+    static HWND main = nullptr;
+    if (hidden) {
+        main = FindShownWindow(MainCaption);
+        SendMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    } else {
+        ShowWindow(GetWindow(main, GW_OWNER), SW_RESTORE);
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    while (std::chrono::steady_clock::now() < end) {
+        Application->ProcessMessages();
+        Sleep(1);
+    }
+}

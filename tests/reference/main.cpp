@@ -1,0 +1,13 @@
+// The window tests on the reference window system, which needs no display: it is made the window
+// system of this process before any test runs.
+#include <gtest/gtest.h>
+
+#include "platform/WindowSystems.h"
+#include "platform/reference/ReferenceWindowSystem.h"
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    UseWindowSystem(MakeReferenceWindowSystem());
+    return RUN_ALL_TESTS();
+}
