@@ -39,7 +39,11 @@ void TPace::AwaitTick()
     const double rate = system != nullptr && system->RefreshRate() > 0 ? system->RefreshRate() : DefaultRefreshRate;
     const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
     const Clock::duration now = Clock::now().time_since_epoch();
-    std::this_thread::sleep_until(Clock::time_point((now / period + 1) * period));
+    const Clock::time_point tick((now / period + 1) * period);
+    // Until the tick has come: some runtimes' sleeps end a little early, and the next wait would
+    // then take the same tick again.
+    while (Clock::now() < tick)
+        std::this_thread::sleep_until(tick);
 }
 
 TPace& Pace()

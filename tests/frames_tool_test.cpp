@@ -2,6 +2,8 @@
 // against pages composed here from the slots' state alone, pixel by pixel, without the canvas or
 // the background pass. Both tools: what their failures say, a display that cannot be opened (the
 // program's too), and files written whole or not at all.
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,8 +12,13 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -190,6 +197,84 @@ TEST_F(FramesTool, DisplayThatCannotBeOpenedIsReportedTheProgramsWay)
                   row.status);
         EXPECT_EQ(Slurp("stderr.txt"), row.message);
     }
+}
+
+// The window system is chosen at start: one that is not built in, or one asked for that cannot
+// connect, is named with what is built in, and the program goes the way of a missing display.
+TEST_F(FramesTool, WindowSystemAskedForIsNamedWhenItCannotBeHad)
+{
+    const std::string display = ":4242";
+    ASSERT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X4242")) << "a server listens on " << display;
+    UseAssets();
+    struct Row {
+        const char* environment;
+        const char* command;
+        int status;
+        std::string message;
+    };
+    const std::string notBuiltIn = "TORVANI_WINDOW_SYSTEM asks for \"nonesuch\", which is not built in (built in: x11)";
+    const std::string cannotConnect =
+        "Cannot open display " + display + " (TORVANI_WINDOW_SYSTEM asks for x11; built in: x11)";
+    const Row rows[] = {
+        {"TORVANI_WINDOW_SYSTEM=nonesuch", "torvani-frames --window --frames 3", 1, notBuiltIn + "\n"},
+        // Their last character is a ")": the box adds no full stop.
+        {"TORVANI_WINDOW_SYSTEM=nonesuch", "torvani", 0, "Торвани: " + notBuiltIn + "\n"},
+        {"TORVANI_WINDOW_SYSTEM=x11", "torvani", 0, "Торвани: " + cannotConnect + "\n"},
+        // Asked for nothing, or for nothing in particular: the first that connects, or why none did.
+        {"TORVANI_WINDOW_SYSTEM=", "torvani", 0, "Торвани: Cannot open display " + display + ".\n"},
+        // Headless runs open no window and ask for no window system.
+        {"TORVANI_WINDOW_SYSTEM=nonesuch", "torvani-frames --frames 3", 0, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.environment) + " " + row.command);
+        EXPECT_EQ(RunShell(std::string(row.environment) + " DISPLAY=" + display + " " + TORVANI_BIN_DIR + "/" +
+                           row.command + " > /dev/null 2> stderr.txt"),
+                  row.status);
+        EXPECT_EQ(Slurp("stderr.txt"), row.message);
+    }
+}
+
+// A server that takes every connection and drops it at once, as a loaded one does for a moment:
+// the program tries for a while, and then says so. It asks once a run, not once for the window and
+// again for the box that reports it.
+TEST_F(FramesTool, DisplayThatDropsEveryConnectionIsGivenUpOnOnce)
+{
+    const std::string socketPath = "/tmp/.X11-unix/X4243";
+    ASSERT_FALSE(std::filesystem::exists(socketPath)) << "a server listens on :4243";
+    std::filesystem::create_directories("/tmp/.X11-unix");
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 16), 0);
+    std::atomic<bool> stop{false};
+    std::thread server([&] {
+        while (!stop) {
+            pollfd waiting{listener, POLLIN, 0};
+            if (::poll(&waiting, 1, 50) <= 0)
+                continue;
+            const int connection = ::accept(listener, nullptr, nullptr);
+            if (connection < 0)
+                continue;
+            // Closed with the client's setup unread: the client's read fails with ECONNRESET.
+            pollfd setup{connection, POLLIN, 0};
+            ::poll(&setup, 1, 1000);
+            ::close(connection);
+        }
+    });
+    UseAssets();
+    const auto start = std::chrono::steady_clock::now();
+    const int status = RunShell(std::string("DISPLAY=:4243 ") + TORVANI_BIN_DIR + "/torvani > /dev/null 2> stderr.txt");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    stop = true;
+    server.join();
+    ::close(listener);
+    std::filesystem::remove(socketPath);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Slurp("stderr.txt"), "Торвани: Cannot open display :4243.\n");
+    EXPECT_LT(seconds, 6.0) << "seconds until the program gave up";
 }
 
 // "-" is standard output: the same bytes as the file.
