@@ -10,10 +10,10 @@
 #include <windows.h>
 
 #include "platform/Forms.h"
+#include "platform/WindowCommon.h"
 #include "platform/win32/ApplicationWindow.h"
 #include "platform/win32/Process.h"
 #include "platform/win32/Text.h"
-#include "platform/win32/Win32WindowSystem.h"
 
 namespace {
 
@@ -112,7 +112,7 @@ HWND OpenExceptionBox()
     return openBox;
 }
 
-void TWin32WindowSystem::ShowExceptionBox(const std::string& caption, const std::string& text)
+void ShowBox(const std::string& caption, const std::string& text)
 {
     SetUpProcess();
     RegisterBoxClass();

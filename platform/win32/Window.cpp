@@ -1,4 +1,4 @@
-#include "platform/win32/Win32WindowSystem.h"
+#include "platform/win32/Window.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -459,7 +459,7 @@ int FirstShowCommand()
 
 } // namespace
 
-std::unique_ptr<TNativeWindow> TWin32WindowSystem::MakeWindow(TForm& form, TFormWindow& owner)
+std::unique_ptr<TNativeWindow> MakeWin32Window(TForm& form, TFormWindow& owner)
 {
     auto window = std::make_unique<TWin32Window>(form, owner);
     window->Create();
