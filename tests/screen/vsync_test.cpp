@@ -1,7 +1,8 @@
 // torvani-frames --window --vsync on Xvfb, whose Present clock runs at 60 refreshes a second:
 // one frame a refresh, asleep while it waits, and the same pages as an uncapped run; with shared
 // memory, where each page is shown from its own pixmap, and without, where it is put and the
-// refresh waited for.
+// refresh waited for; and with the Present extension left unused, where a timer at 60 Hz keeps the
+// pace. What the trace says it took is what ran.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -30,13 +31,22 @@ struct FramesRun {
     double fps = 0, cpuSeconds = 0, wallSeconds = 0;
 };
 
-// Run twice: on the environment's server, where the page goes out through shared memory, and on
-// one of its own without the extension, as on a remote display.
-class PacedFrames : public ProgramTest, public ::testing::WithParamInterface<bool> {
+struct TPacedRun {
+    const char* name;
+    bool sharedMemory;
+    // What the program is told, and what its trace must then say.
+    const char* environment;
+    const char* transport;
+    const char* pace;
+};
+
+// On the environment's server, where the page goes out through shared memory, and on one of its
+// own without the extension, as on a remote display.
+class PacedFrames : public ProgramTest, public ::testing::WithParamInterface<TPacedRun> {
 protected:
     const std::string& Display()
     {
-        if (GetParam())
+        if (GetParam().sharedMemory)
             return TestDisplay();
         if (ownServer_ == nullptr)
             ownServer_ = std::make_unique<TXServer>(std::vector<std::string>{"-extension", "MIT-SHM"});
@@ -51,11 +61,12 @@ TEST_P(PacedFrames, OneFrameARefreshAsleepBetweenAndTheSamePagesAsUncapped)
 {
     const std::string display = Display();
     UseAssets();
-    const auto run = [&](const std::string& options, const std::string& out) {
-        const std::string command = "cd '" + dir_.string() + "' && DISPLAY=" + display +
+    const auto run = [&](const std::string& options, const std::string& out, const std::string& trace) {
+        const std::string command = "cd '" + dir_.string() + "' && " + GetParam().environment + trace +
+                                    " DISPLAY=" + display +
                                     " /usr/bin/time -f '%U %S %e' -o time.txt " +
                                     ProgramPath("torvani-frames") + " --window --frames " + std::to_string(Frames) +
-                                    " --dump " + Dumps + " --out " + out + " " + options + " > frames.txt";
+                                    " --dump " + Dumps + " --out " + out + " " + options + " > frames.txt 2> trace.txt";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         FramesRun result;
         long frames = 0;
@@ -76,14 +87,21 @@ TEST_P(PacedFrames, OneFrameARefreshAsleepBetweenAndTheSamePagesAsUncapped)
         result.cpuSeconds = user + system;
         return result;
     };
-    const FramesRun paced = run("--vsync", "paced");
-    const FramesRun uncapped = run("", "uncapped");
+    const FramesRun paced = run("--vsync", "paced", " TORVANI_TRACE=1");
+    const std::string trace = Slurp(dir_ / "trace.txt");
+    const FramesRun uncapped = run("", "uncapped", "");
 
+    EXPECT_EQ(trace, std::string("torvani trace: window system x11 (built in: x11)\n") +
+                         "torvani trace: pages reach the screen by " + GetParam().transport + "\n" +
+                         "torvani trace: the pace comes from " + GetParam().pace + "\n" +
+                         "torvani trace: flicker mode holds the erase and the paint for one refresh each, by " +
+                         GetParam().pace + "\n");
+    EXPECT_EQ(Slurp(dir_ / "trace.txt"), "") << "the trace is printed only when asked for";
     EXPECT_NEAR(paced.fps, RefreshRate, RefreshRate * 0.05);
     // Without shared memory every page is converted and sent over the connection, a few
     // milliseconds a frame: more work, but still asleep most of the time, where spinning would
     // take it all.
-    const double busiest = GetParam() ? 0.10 : 0.50;
+    const double busiest = GetParam().sharedMemory ? 0.10 : 0.50;
     EXPECT_LT(paced.cpuSeconds, paced.wallSeconds * busiest)
         << paced.cpuSeconds << " s of processor time in " << paced.wallSeconds << " s";
     EXPECT_GT(uncapped.fps, RefreshRate * 2) << "the uncapped run is paced too";
@@ -96,9 +114,14 @@ TEST_P(PacedFrames, OneFrameARefreshAsleepBetweenAndTheSamePagesAsUncapped)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ / "paced"), {}), 6);
 }
 
-INSTANTIATE_TEST_SUITE_P(Presentation, PacedFrames, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "SharedMemory" : "WithoutSharedMemory";
-                         });
+constexpr const char* SharedRing = "a ring of MIT-SHM segments, each put awaited by its completion";
+constexpr const char* PlainPuts = "plain puts through the toolkit (no MIT-SHM)";
+INSTANTIATE_TEST_SUITE_P(
+    Presentation, PacedFrames,
+    ::testing::Values(TPacedRun{"SharedMemory", true, "", SharedRing, "the Present extension"},
+                      TPacedRun{"WithoutSharedMemory", false, "", PlainPuts, "the Present extension"},
+                      TPacedRun{"WithoutPresent", true, "TORVANI_X11_PRESENT=0", SharedRing,
+                                "a timer at 60 Hz"}),
+    [](const ::testing::TestParamInfo<TPacedRun>& info) { return info.param.name; });
 
 } // namespace
