@@ -45,20 +45,19 @@ LRESULT CALLBACK ApplicationProc(HWND window, UINT message, WPARAM wParam, LPARA
 
 } // namespace
 
-void RegisterApplicationWindowClass()
-{
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = ApplicationProc;
-    windowClass.hInstance = Instance();
-    windowClass.lpszClassName = ApplicationClass;
-    RegisterClassExW(&windowClass);
-}
-
 HWND ApplicationWindow()
 {
     if (applicationWindow == nullptr) {
         SetUpProcess();
+        static const bool registered = [] {
+            WNDCLASSEXW windowClass{};
+            windowClass.cbSize = sizeof windowClass;
+            windowClass.lpfnWndProc = ApplicationProc;
+            windowClass.hInstance = Instance();
+            windowClass.lpszClassName = ApplicationClass;
+            return RegisterClassExW(&windowClass) != 0;
+        }();
+        (void)registered;
         const int x = GetSystemMetrics(SM_CXSCREEN) / 2;
         const int y = GetSystemMetrics(SM_CYSCREEN) / 2;
         applicationWindow = CreateWindowExW(0, ApplicationClass, Widen(Application->Title()).c_str(),

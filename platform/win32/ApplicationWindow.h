@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-void RegisterApplicationWindowClass();
 // Created on first use.
 HWND ApplicationWindow();
 // The main form's window, while it exists; the application window hands it focus and closes.

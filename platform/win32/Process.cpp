@@ -1,6 +1,5 @@
 #include "platform/win32/Process.h"
 
-#include "platform/win32/ApplicationWindow.h"
 #include "platform/win32/Dpi.h"
 
 void SetUpProcess()
@@ -9,7 +8,6 @@ void SetUpProcess()
         // Without it the system reports 96 pixels per inch whatever the desktop uses, and
         // stretches the window's bitmap instead: the layout must scale with the real text.
         BecomeDpiAware();
-        RegisterApplicationWindowClass();
         return true;
     }();
     (void)done;

@@ -3,6 +3,6 @@
 
 #include <windows.h>
 
-// Real pixels per inch, and the application window's class.
+// Real pixels per inch: without it the system reports 96 whatever the desktop uses.
 void SetUpProcess();
 HINSTANCE Instance();
