@@ -59,9 +59,12 @@ xvfb_start() {
         </dev/null >/dev/null 2>"$work/log" &
     XVFB_PID=$!
     on_exit _xvfb_stop
-    read -r -t "$deadline" number <"$work/displayfd" || true
+    local status=0
+    read -r -t "$deadline" number <"$work/displayfd" || status=$?
     if ! [[ $number =~ ^[0-9]+$ ]]; then
-        if kill -0 "$XVFB_PID" 2>/dev/null; then
+        # Past the deadline read says so with a status above 128; a server that ended gives an end
+        # of file, whether or not its process is gone yet.
+        if [ "$status" -gt 128 ]; then
             echo "Xvfb named no display within ${deadline}s${cpus:+ on CPUs $cpus}" >&2
         else
             echo "Xvfb ended before it named a display" >&2
