@@ -3,3 +3,6 @@
 set(TORVANI_HOMEPAGE "https://github.com/torvani/torvani" CACHE STRING "The project's home page")
 set(TORVANI_MAINTAINER "Torvani developers <torvani@users.noreply.github.com>"
     CACHE STRING "The package's maintainer")
+# Who publishes the programs, as the Debian package, Apps & features and the Windows programs'
+# version resource name it.
+set(TORVANI_PUBLISHER "The Torvani developers")

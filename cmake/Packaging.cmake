@@ -76,7 +76,7 @@ install(CODE "
 install(SCRIPT cmake/InstallPrefixedFiles.cmake)
 
 set(CPACK_PACKAGE_NAME torvani)
-set(CPACK_PACKAGE_VENDOR "The Torvani developers")
+set(CPACK_PACKAGE_VENDOR "${TORVANI_PUBLISHER}")
 set(CPACK_PACKAGE_CONTACT "${TORVANI_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "flicker-free animation drawn on a hidden page")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Torvani shows a landscape scrolling slowly to the left, with riders galloping

@@ -2,6 +2,7 @@
 # programs leave their debug information in NAME.exe.debug beside them, linked by a debug link,
 # where a debugger finds it.
 enable_language(RC)
+include(${CMAKE_CURRENT_LIST_DIR}/Contact.cmake)
 set(TORVANI_VERSION_QUAD "${PROJECT_VERSION}.0")
 string(REPLACE "." "," TORVANI_VERSION_COMMAS "${TORVANI_VERSION_QUAD}")
 set(TORVANI_ICON_FILE "${CMAKE_SOURCE_DIR}/assets/torvani.ico")
