@@ -68,19 +68,7 @@ void EndStreaming()
 // as long on a frame's rows as glibc).
 void CachePixels(std::uint32_t* dst, const std::uint32_t* src, std::size_t n)
 {
-#if defined(__SSE2__)
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), low);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), high);
-    }
-    for (; i < n; ++i)
-        dst[i] = src[i];
-#else
-    std::memcpy(dst, src, n * sizeof(std::uint32_t));
-#endif
+    CopyPixelsOwnMoves(dst, src, n);
 }
 
 void CopyPixels(std::uint32_t* dst, const std::uint32_t* src, std::size_t n, bool streaming)
@@ -128,6 +116,28 @@ void KeyRowsOntoStreamed(std::uint32_t* dst, int dstStride, const std::uint32_t*
 }
 
 } // namespace
+
+void CopyPixelsOwnMoves(std::uint32_t* dst, const std::uint32_t* src, std::size_t n)
+{
+#if defined(__SSE2__)
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), high);
+    }
+    for (; i < n; ++i)
+        dst[i] = src[i];
+#else
+    std::memcpy(dst, src, n * sizeof(std::uint32_t));
+#endif
+}
+
+void CopyPixelsRuntime(std::uint32_t* dst, const std::uint32_t* src, std::size_t n)
+{
+    std::memcpy(dst, src, n * sizeof(std::uint32_t));
+}
 
 std::unique_ptr<TPageMemory> AllocateHeapPage(int width, int height)
 {
