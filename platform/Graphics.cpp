@@ -63,12 +63,17 @@ void EndStreaming()
 #endif
 }
 
-// Copies n pixels through the cache with moves of our own rather than the C runtime's: rows are
-// short and many, and some runtimes' memmove is slow at them (Wine's msvcrt spent about six times
-// as long on a frame's rows as glibc).
+// The copy that is the faster at a frame's rows with this build's C runtime, as torvani-bench and
+// torvani-row-copy time them: glibc's memcpy beats our moves at all but the shortest rows. Wine's
+// msvcrt is level with them at long rows and slower at short ones, so there, and with a runtime
+// not yet measured, the moves are our own.
 void CachePixels(std::uint32_t* dst, const std::uint32_t* src, std::size_t n)
 {
+#if defined(__GLIBC__)
+    CopyPixelsRuntime(dst, src, n);
+#else
     CopyPixelsOwnMoves(dst, src, n);
+#endif
 }
 
 void CopyPixels(std::uint32_t* dst, const std::uint32_t* src, std::size_t n, bool streaming)
