@@ -1,9 +1,13 @@
 // Graphics figures at the program's own sizes: loading a background and a sprite from disk (open
 // and read included, as at every spawn), the same sprite at the start of a 2 GB file, the opaque
-// page-sized Draw beside a plain memcpy of the same bytes, and the colour-keyed sprite Draw.
+// page-sized Draw beside a plain memcpy of the same bytes, the colour-keyed sprite Draw, and the
+// canvas's two ways of copying a row through the cache (its own moves, the C runtime's memcpy) at
+// the rows a frame copies: a page of rows of one width, and whole frames' rows at every split.
 // Prints after the table the opaque Draw's speed as a fraction of memcpy's (the goal is 0.8 or
-// better) and the load time of the sprite with the long tail against the sprite alone (the goal
-// is 1.0, within a few per cent), with the bytes each load reads.
+// better), the load time of the sprite with the long tail against the sprite alone (the goal
+// is 1.0, within a few per cent), with the bytes each load reads, and memcpy's speed against the
+// own moves' at each row case. The two ways are best compared in one run with
+// --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true: the medians are printed.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "RowCopyCases.h"
 #include "platform/Bmp.h"
 #include "platform/Graphics.h"
 
@@ -187,12 +192,52 @@ void BM_DrawKeyedSprite(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * SpriteWidth * SpriteHeight);
 }
 
+template <rowcopy::TCopy Copy>
+void CopyRowsOfOneWidth(benchmark::State& state)
+{
+    rowcopy::TFrameRows rows;
+    const int width = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        rows.Rows<Copy>(width);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * PageHeight * width * 4);
+}
+
+template <rowcopy::TCopy Copy>
+void CopyFrameRows(benchmark::State& state)
+{
+    rowcopy::TFrameRows rows;
+    int split = 0;
+    for (auto _ : state) {
+        rows.Frame<Copy>(split);
+        split = rowcopy::NextSplit(split);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * PageBytes);
+}
+
+void BM_RowsOwnMoves(benchmark::State& state) { CopyRowsOfOneWidth<CopyPixelsOwnMoves>(state); }
+void BM_RowsMemcpy(benchmark::State& state) { CopyRowsOfOneWidth<CopyPixelsRuntime>(state); }
+void BM_FrameRowsOwnMoves(benchmark::State& state) { CopyFrameRows<CopyPixelsOwnMoves>(state); }
+void BM_FrameRowsMemcpy(benchmark::State& state) { CopyFrameRows<CopyPixelsRuntime>(state); }
+
+void RowWidths(benchmark::internal::Benchmark* b)
+{
+    for (int width : rowcopy::Widths)
+        b->Arg(width);
+}
+
 BENCHMARK(BM_LoadBackground24)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadSprite4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadSprite4Tail2G)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawOpaquePage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemcpyPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawKeyedSprite)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameRowsOwnMoves)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameRowsMemcpy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RowsOwnMoves)->Apply(RowWidths)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RowsMemcpy)->Apply(RowWidths)->Unit(benchmark::kMicrosecond);
 
 // Keeps each benchmark's time per iteration (the median when repetitions are asked for) so the
 // ratio can be printed under the usual table.
@@ -203,7 +248,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            const std::string name = run.run_name.function_name;
+            const std::string name =
+                run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
             if (run.run_type == Run::RT_Iteration && times_.count(name) == 0)
                 times_[name] = run.GetAdjustedRealTime();
             else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
@@ -244,5 +290,18 @@ int main(int argc, char** argv)
     if (alone != times.end() && tail != times.end() && alone->second > 0)
         std::printf("sprite load, 2 GB file / sprite alone: %.3f x the time (%.2f us, %.2f us; goal 1.00)\n",
                     tail->second / alone->second, tail->second, alone->second);
+    const auto ownFrame = times.find("BM_FrameRowsOwnMoves");
+    const auto memcpyFrame = times.find("BM_FrameRowsMemcpy");
+    if (ownFrame != times.end() && memcpyFrame != times.end() && memcpyFrame->second > 0)
+        std::printf("row copy, memcpy / own moves: %.2f x the own moves' speed at a frame's rows (memcpy %.1f us, "
+                    "own moves %.1f us a frame)\n",
+                    ownFrame->second / memcpyFrame->second, memcpyFrame->second, ownFrame->second);
+    for (int width : rowcopy::Widths) {
+        const auto own = times.find("BM_RowsOwnMoves/" + std::to_string(width));
+        const auto runtime = times.find("BM_RowsMemcpy/" + std::to_string(width));
+        if (own != times.end() && runtime != times.end() && runtime->second > 0)
+            std::printf("row copy, memcpy / own moves: %.2f x at a page of %d px rows (%.1f us, %.1f us)\n",
+                        own->second / runtime->second, width, runtime->second, own->second);
+    }
     return 0;
 }

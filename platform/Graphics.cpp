@@ -63,23 +63,16 @@ void EndStreaming()
 #endif
 }
 
-// Copies n pixels through the cache with moves of our own rather than the C runtime's: rows are
-// short and many, and some runtimes' memmove is slow at them (Wine's msvcrt spent about six times
-// as long on a frame's rows as glibc).
+// The copy that is the faster at a frame's rows with this build's C runtime, as torvani-bench and
+// torvani-row-copy time them: glibc's memcpy beats our moves at all but the shortest rows. Wine's
+// msvcrt is level with them at long rows and slower at short ones, so there, and with a runtime
+// not yet measured, the moves are our own.
 void CachePixels(std::uint32_t* dst, const std::uint32_t* src, std::size_t n)
 {
-#if defined(__SSE2__)
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), low);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), high);
-    }
-    for (; i < n; ++i)
-        dst[i] = src[i];
+#if defined(__GLIBC__)
+    CopyPixelsRuntime(dst, src, n);
 #else
-    std::memcpy(dst, src, n * sizeof(std::uint32_t));
+    CopyPixelsOwnMoves(dst, src, n);
 #endif
 }
 
@@ -128,6 +121,28 @@ void KeyRowsOntoStreamed(std::uint32_t* dst, int dstStride, const std::uint32_t*
 }
 
 } // namespace
+
+void CopyPixelsOwnMoves(std::uint32_t* dst, const std::uint32_t* src, std::size_t n)
+{
+#if defined(__SSE2__)
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), high);
+    }
+    for (; i < n; ++i)
+        dst[i] = src[i];
+#else
+    std::memcpy(dst, src, n * sizeof(std::uint32_t));
+#endif
+}
+
+void CopyPixelsRuntime(std::uint32_t* dst, const std::uint32_t* src, std::size_t n)
+{
+    std::memcpy(dst, src, n * sizeof(std::uint32_t));
+}
 
 std::unique_ptr<TPageMemory> AllocateHeapPage(int width, int height)
 {

@@ -155,6 +155,12 @@ private:
 // Heap page memory, for forms that are not on screen and displays that cannot share memory.
 std::unique_ptr<TPageMemory> AllocateHeapPage(int width, int height);
 
+// The two ways an opaque drawing can copy a row of n pixels through the cache: SSE2 moves of the
+// canvas's own, and the C runtime's memcpy. Which is faster is up to the runtime; bench/ times
+// both at the rows a frame copies.
+void CopyPixelsOwnMoves(std::uint32_t* dst, const std::uint32_t* src, std::size_t n);
+void CopyPixelsRuntime(std::uint32_t* dst, const std::uint32_t* src, std::size_t n);
+
 class TPicture {
 public:
     // Reads a BMP file into a bitmap graphic. Raises EFOpenError, EReadError or EInvalidGraphic;

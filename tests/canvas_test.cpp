@@ -423,6 +423,45 @@ INSTANTIATE_TEST_SUITE_P(
                     false, 1}}),
     [](const auto& info) { return info.param.name; });
 
+// --- Row copies ----------------------------------------------------------------------------------
+
+// Each build's canvas copies rows one of the two ways, and the benchmarks time both: the other way
+// is tested here. Widths either side of the own moves' 8-pixel steps and a page row, from and to
+// every alignment to 16 bytes; the pixels either side of the target row must stay as they were.
+struct RowCopyCase {
+    const char* name;
+    void (*copy)(std::uint32_t*, const std::uint32_t*, std::size_t);
+};
+
+void PrintTo(const RowCopyCase& c, std::ostream* os) { *os << c.name; }
+
+class CanvasRowCopy : public ::testing::TestWithParam<RowCopyCase> {};
+
+TEST_P(CanvasRowCopy, CopiesExactlyTheRowAtAnyWidthAndAlignment)
+{
+    constexpr std::uint32_t Guard = 0xDEAD00;
+    for (std::size_t width : {0, 1, 7, 8, 9, 15, 16, 17, 23, 33, 800})
+    for (std::size_t from = 0; from < 4; ++from)
+    for (std::size_t to = 0; to < 4; ++to) {
+        SCOPED_TRACE(::testing::Message() << width << " px from offset " << from << " to offset " << to);
+        std::vector<std::uint32_t> source(width + 4);
+        for (std::size_t i = 0; i < source.size(); ++i)
+            source[i] = static_cast<std::uint32_t>(i + 1);
+        std::vector<std::uint32_t> target(width + 8, Guard);
+        std::vector<std::uint32_t> expected = target;
+        std::copy(source.begin() + static_cast<std::ptrdiff_t>(from),
+                  source.begin() + static_cast<std::ptrdiff_t>(from + width),
+                  expected.begin() + static_cast<std::ptrdiff_t>(to));
+        GetParam().copy(target.data() + to, source.data() + from, width);
+        ASSERT_EQ(target, expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Canvas, CanvasRowCopy,
+                         ::testing::Values(RowCopyCase{"OwnMoves", CopyPixelsOwnMoves},
+                                           RowCopyCase{"Runtime", CopyPixelsRuntime}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // --- TPicture ------------------------------------------------------------------------------------
 
 BmpRecipe TwoPixels()
