@@ -9,6 +9,7 @@
 #include "E2e.h"
 #include "FailingFramesFixture.h"
 #include "WindowDrawingFixture.h"
+#include "XServer.h"
 
 using namespace std::chrono_literals;
 

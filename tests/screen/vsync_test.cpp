@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "ProgramFixture.h"
+#include "XServer.h"
 
 namespace {
 
