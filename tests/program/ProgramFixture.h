@@ -131,7 +131,6 @@ protected:
         return false;
     }
 
-    // A click at the middle of that rectangle of the window.
     // A click at the rectangle's centre, then the pointer away over the page: a themed check box
     // marks the pointer over it, which would read as a change of its own.
     static void ClickInside(TDesktopConnection& desktop, TProgramWindow window, const TRect& rect)
