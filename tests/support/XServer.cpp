@@ -334,6 +334,18 @@ void TXClient::Click(int rootX, int rootY)
     XSync(display, False);
 }
 
+void TXClient::PressButton()
+{
+    XTestFakeButtonEvent(Dpy(display_), 1, True, CurrentTime);
+    XSync(Dpy(display_), False);
+}
+
+void TXClient::ReleaseButton()
+{
+    XTestFakeButtonEvent(Dpy(display_), 1, False, CurrentTime);
+    XSync(Dpy(display_), False);
+}
+
 void TXClient::MovePointer(int rootX, int rootY)
 {
     XTestFakeMotionEvent(Dpy(display_), -1, rootX, rootY, CurrentTime);

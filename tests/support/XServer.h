@@ -100,6 +100,10 @@ public:
 
     // Through XTest, as a user would: a click of the first button at a point of the screen.
     void Click(int rootX, int rootY);
+    // The first button pressed, or released, wherever the pointer is: the two halves of a click,
+    // for a window whose loop the test itself runs between them.
+    void PressButton();
+    void ReleaseButton();
     // The pointer to a point of the screen; where no window manager gives the focus, the keyboard
     // goes to the window under it.
     void MovePointer(int rootX, int rootY);
