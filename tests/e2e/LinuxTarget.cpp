@@ -4,16 +4,19 @@
 #include <stdexcept>
 
 #include "E2e.h"
-#include "ProgramTarget.h"
+#include "XTarget.h"
 #include "platform/Graphics.h"
 
 namespace {
 
-class TLinuxTarget : public TProgramTarget {
+class TLinuxTarget : public TXProgramTarget {
 public:
-    std::unique_ptr<TProcess> Start(const std::filesystem::path& dir, const std::string& display) const override
+    std::unique_ptr<TProcess> Start(const std::filesystem::path& dir, const std::string& display,
+                                    const std::vector<std::string>& args,
+                                    const TEnvironment& environment) const override
     {
-        return std::make_unique<TProcess>(ProgramPath("torvani"), std::vector<std::string>{}, dir.string(), display);
+        return std::make_unique<TProcess>(ProgramPath("torvani"), args, dir.string(),
+                                          OnDisplay(display, environment));
     }
 
     std::optional<TRect> ClientArea(const TXGeometry& window, int width, int height) const override
@@ -40,23 +43,26 @@ public:
     // per inch; the program reads them when it opens the display. The screen is as large as such
     // desktops have: on the usual 1280 one the grown window would not fit at its place, and FLTK
     // would move it left to keep it on the screen.
-    TLargeTextDesktop LargeText(int dpi) const override
+    TTestDesktop LargeText(int dpi) const override
     {
-        auto server = std::make_unique<TXServer>(std::vector<std::string>{"-screen", "0", "1920x1200x24"});
+        auto server = std::make_shared<TXServer>(std::vector<std::string>{"-screen", "0", "1920x1200x24"});
         const std::string resources = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
         TXClient client(server->Display());
         client.SetTextProperty(client.Root(), "RESOURCE_MANAGER", resources);
         if (client.TextProperty(client.Root(), "RESOURCE_MANAGER") != resources)
             throw std::runtime_error("the resources did not reach the root window");
-        std::string display = server->Display();
-        return TLargeTextDesktop(std::move(display), std::move(server), nullptr);
+        return TTestDesktop(server->Display(), server);
     }
 
     // With shared memory the page goes out with XShmPutImage; on a server without the extension,
     // as on a remote display, through fl_draw_image. The screen must show the same either way.
-    std::vector<TServerKind> PresentationServers() const override
+    std::vector<TPresentationDesktop> PresentationDesktops() const override
     {
-        return {{"SharedMemory", {}}, {"WithoutSharedMemory", {"-extension", "MIT-SHM"}}};
+        return {{"SharedMemory", [] { return TTestDesktop(TestDisplay()); }},
+                {"WithoutSharedMemory", [] {
+                     auto server = std::make_shared<TXServer>(std::vector<std::string>{"-extension", "MIT-SHM"});
+                     return TTestDesktop(server->Display(), server);
+                 }}};
     }
 };
 

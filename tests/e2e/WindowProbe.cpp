@@ -1,15 +1,19 @@
-// The FLTK window's part in the window tests of tests/window/: the check box toggled as FLTK does
-// on the user's click, the client area read back from the X server, and the form and the
+// The FLTK window's part in the window tests of tests/window/: the check box clicked through the
+// X server as a user clicks it, the client area read back from the X server, and the form and the
 // exception box found and driven from a connection of the calling thread's own, as a user and a
 // window manager would.
+#include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "E2e.h"
 #include "FailingFramesFixture.h"
+#include "WaitUntil.h"
 #include "WindowDrawingFixture.h"
+#include "XServer.h"
 
 // After the tests' own headers: Xlib's macros (None) would clash with theirs.
 #include <X11/Xlib.h>
@@ -25,9 +29,43 @@ const std::string& CaptionOf(TTopWindow window)
 
 } // namespace
 
+// A press at the check box's centre and then the release, through the X server, as a user's
+// hand makes them: the press handled, and shown, before the release comes. The main window runs
+// in this process, so nothing but this thread's own pumping of the loop reads either from FLTK's
+// connection; it pumps until FLTK has handed the click to the box.
 void ClickCheckBoxAsTheUser()
 {
-    Form1->CheckBox1.Toggle();
+    const bool before = Form1->CheckBox1.Checked();
+    TXClient client(TestDisplay());
+    const TXWindow window = client.WaitForWindow(MainCaption, 5s);
+    if (window == 0) {
+        ADD_FAILURE() << "no window captioned exactly as designed";
+        return;
+    }
+    const TXGeometry form = client.Geometry(window);
+    const TRect box = Form1->CheckBox1.BoundsRect();
+    const auto face = [&] {
+        const TBitmap shot = client.Screenshot(window, box);
+        return std::vector<std::uint32_t>(shot.Row(0), shot.Row(0) + shot.Width() * shot.Height());
+    };
+    const std::vector<std::uint32_t> released = face();
+    client.MovePointer(form.Left + (box.Left + box.Right) / 2, form.Top + (box.Top + box.Bottom) / 2);
+    client.PressButton();
+    const bool pressed = WaitUntil(
+        [&] {
+            Application->ProcessMessages();
+            return face() != released;
+        },
+        5s);
+    client.ReleaseButton();
+    const bool handled = WaitUntil(
+        [&] {
+            Application->ProcessMessages();
+            return Form1->CheckBox1.Checked() != before;
+        },
+        5s);
+    EXPECT_TRUE(pressed) << "the check box never showed the press";
+    EXPECT_TRUE(handled) << "the click on the check box was not handled";
 }
 
 TBitmap ShownClientArea(const TRect& rect)

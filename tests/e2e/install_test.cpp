@@ -202,15 +202,14 @@ TEST_F(InstallTest, MenuEntryStartsTheProgramOnTheInstalledPictures)
     std::vector<std::string> args{"PATH=/usr/bin:/bin"};
     args.insert(args.end(), exec->begin(), exec->end());
     TProcess program("/usr/bin/env", args, entry.at("Path"), TestDisplay());
-    TXClient client(TestDisplay());
-    const TXWindow window = client.WaitForWindow(MainCaption, StartTimeout);
-    ASSERT_NE(window, 0u) << "the installed program did not show its window";
-    const TBitmap first = PausedPage(program, client, window);
+    const std::unique_ptr<TDesktopConnection> desktop = Connect(TestDisplay());
+    const TProgramWindow window = desktop->WaitForWindow(MainCaption, StartTimeout);
+    ASSERT_TRUE(window) << "the installed program did not show its window";
+    const TBitmap first = PausedPage(program, *desktop, window);
     program.Resume();
-    EXPECT_EQ(ViewableWindowsNamed(client, Title), 0) << "a failure was reported";
-    EXPECT_TRUE(WaitForChange(client, window, PageRect, first)) << "the animation stands still";
-    client.SendDeleteWindow(window);
-    EXPECT_EQ(program.WaitForExit(EndTimeout), std::optional<int>(0));
+    EXPECT_EQ(ViewableWindowsNamed(*desktop, Title), 0) << "a failure was reported";
+    EXPECT_TRUE(WaitForChange(*desktop, window, PageRect, first)) << "the animation stands still";
+    ExpectCloseEndsTheProgram(*desktop, window, program);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "E2e.h"
+#include "XServer.h"
 
 namespace {
 

@@ -47,12 +47,12 @@ protected:
     }
 
     // The box's client area once it is drawn (its stop icon shows), or an empty bitmap.
-    TBitmap BoxShot(TXClient& client, TXWindow box)
+    TBitmap BoxShot(TDesktopConnection& desktop, TProgramWindow box)
     {
         const auto deadline = std::chrono::steady_clock::now() + BoxTimeout;
         do {
-            const TXGeometry g = client.Geometry(box);
-            TBitmap shot = client.Screenshot(box, TRect{0, 0, g.Width, g.Height});
+            const TRect bounds = desktop.Bounds(box);
+            TBitmap shot = desktop.Screenshot(box, TRect{0, 0, bounds.Width(), bounds.Height()});
             if (CountPixels(shot, StopIconRed) > 0)
                 return shot;
             std::this_thread::sleep_for(5ms);
@@ -61,28 +61,28 @@ protected:
     }
 
     // The box the program shows for a folder set up by prepare() from the start, dismissed again.
-    TBitmap ReferenceBox(TXClient& client, const std::function<void()>& prepare)
+    TBitmap ReferenceBox(TDesktopConnection& desktop, const std::function<void()>& prepare)
     {
         UseAssets();
         prepare();
         std::unique_ptr<TProcess> program = Start(TestDisplay());
-        const TXWindow box = client.WaitForWindow(Title, BoxTimeout);
-        TBitmap shot = box != 0 ? BoxShot(client, box) : TBitmap();
-        const TXWindow window = client.WaitForWindow(MainCaption, StartTimeout);
-        if (window != 0)
-            client.SendDeleteWindow(window);
+        const TProgramWindow box = WaitForBox(desktop, BoxTimeout);
+        TBitmap shot = box ? BoxShot(desktop, box) : TBitmap();
+        const TProgramWindow window = desktop.WaitForWindow(MainCaption, StartTimeout);
+        if (window)
+            desktop.RequestClose(window);
         EXPECT_EQ(program->WaitForExit(EndTimeout), std::optional<int>(0));
-        EXPECT_TRUE(client.WaitForNoWindow(Title, EndTimeout));
+        EXPECT_TRUE(WaitForNoBox(desktop, EndTimeout));
         UseAssets();
         return shot;
     }
 
     // True when no box shows up while the program runs on for QuietFor.
-    bool NoBoxFor(TXClient& client)
+    bool NoBoxFor(TDesktopConnection& desktop)
     {
         const auto end = std::chrono::steady_clock::now() + QuietFor;
         while (std::chrono::steady_clock::now() < end) {
-            if (ViewableWindowsNamed(client, Title) != 0)
+            if (ViewableWindowsNamed(desktop, Title) != 0)
                 return false;
             std::this_thread::sleep_for(5ms);
         }
@@ -105,43 +105,41 @@ TEST_F(SwapTest, SpriteReplacedByWhatIsNoPictureIsReportedAndTheProgramGoesOnOrC
         {"damaged file", [this](const std::filesystem::path&) { WriteText("UnitR.bmp"); },
          [this] { WriteText("UnitR.bmp"); }},
     };
-    TXClient client(TestDisplay());
+    const std::unique_ptr<TDesktopConnection> desktop = Connect(TestDisplay());
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        const TBitmap reference = ReferenceBox(client, row.sameMessageFromStart);
+        const TBitmap reference = ReferenceBox(*desktop, row.sameMessageFromStart);
         ASSERT_FALSE(reference.Empty()) << "no reference box";
 
         std::unique_ptr<TProcess> program = Start(TestDisplay());
-        const TXWindow window = client.WaitForWindow(MainCaption, StartTimeout);
-        ASSERT_NE(window, 0u);
-        const TBitmap before = client.Screenshot(window, PageRect);
-        ASSERT_TRUE(WaitForChange(client, window, PageRect, before)) << "no animation before the swap";
+        const TProgramWindow window = desktop->WaitForWindow(MainCaption, StartTimeout);
+        ASSERT_TRUE(window);
+        const TBitmap before = desktop->Screenshot(window, PageRect);
+        ASSERT_TRUE(WaitForChange(*desktop, window, PageRect, before)) << "no animation before the swap";
         const auto replace = [&] {
             std::filesystem::remove(dir_ / "UnitR.bmp");
             row.replace(dir_ / "UnitR.bmp");
         };
 
         Swap(*program, replace);
-        TXWindow box = client.WaitForWindow(Title, BoxTimeout);
-        ASSERT_NE(box, 0u) << "no box: the program is held by the new file";
-        EXPECT_TRUE(WaitForSame(client, box, TRect{0, 0, reference.Width(), reference.Height()}, reference))
+        TProgramWindow box = WaitForBox(*desktop, BoxTimeout);
+        ASSERT_TRUE(box) << "no box: the program is held by the new file";
+        EXPECT_TRUE(WaitForSame(*desktop, box, TRect{0, 0, reference.Width(), reference.Height()}, reference))
             << "the box does not show the message the same failure gives at start-up";
 
         Swap(*program, [&] { PutBack("UnitR.bmp"); });
-        client.Focus(box);
-        client.Key("Return");
-        ASSERT_TRUE(client.WaitForNoWindow(Title, BoxTimeout)) << "OK did not close the box";
-        const TBitmap afterOk = client.Screenshot(window, PageRect);
-        EXPECT_TRUE(WaitForChange(client, window, PageRect, afterOk)) << "the animation did not go on";
-        EXPECT_TRUE(NoBoxFor(client)) << "a box came back with the good file in place";
+        desktop->Key(box, TKey::Return);
+        ASSERT_TRUE(WaitForNoBox(*desktop, BoxTimeout)) << "OK did not close the box";
+        const TBitmap afterOk = desktop->Screenshot(window, PageRect);
+        EXPECT_TRUE(WaitForChange(*desktop, window, PageRect, afterOk)) << "the animation did not go on";
+        EXPECT_TRUE(NoBoxFor(*desktop)) << "a box came back with the good file in place";
 
         // Once more, and the main window closed while the box is open.
         Swap(*program, replace);
-        box = client.WaitForWindow(Title, BoxTimeout);
-        ASSERT_NE(box, 0u) << "no box the second time";
-        client.SendDeleteWindow(window);
-        EXPECT_EQ(program->WaitForExit(EndTimeout), std::optional<int>(0));
-        EXPECT_TRUE(client.WaitForNoWindow(Title, EndTimeout));
+        box = WaitForBox(*desktop, BoxTimeout);
+        ASSERT_TRUE(box) << "no box the second time";
+        ExpectCloseEndsTheProgram(*desktop, window, *program);
+        EXPECT_TRUE(WaitForNoBox(*desktop, EndTimeout));
         PutBack("UnitR.bmp");
     }
 }
@@ -153,10 +151,10 @@ TEST_F(SwapTest, SpriteReplacedByAnotherPictureShowsAtTheNextSpawn)
 {
     UseAssets();
     std::unique_ptr<TProcess> program = Start(TestDisplay());
-    TXClient client(TestDisplay());
-    const TXWindow window = client.WaitForWindow(MainCaption, StartTimeout);
-    ASSERT_NE(window, 0u);
-    ASSERT_EQ(CountPixels(PausedPage(*program, client, window), NewSpriteColour), 0);
+    const std::unique_ptr<TDesktopConnection> desktop = Connect(TestDisplay());
+    const TProgramWindow window = desktop->WaitForWindow(MainCaption, StartTimeout);
+    ASSERT_TRUE(window);
+    ASSERT_EQ(CountPixels(PausedPage(*program, *desktop, window), NewSpriteColour), 0);
     WritePicture((dir_ / "UnitR.bmp").string(), TBitmap(60, 41, NewSpriteColour));
     program->Resume();
 
@@ -164,36 +162,34 @@ TEST_F(SwapTest, SpriteReplacedByAnotherPictureShowsAtTheNextSpawn)
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     int most = 0;
     while (most < 60 * 41 / 2 && std::chrono::steady_clock::now() < deadline)
-        most = std::max(most, CountPixels(client.Screenshot(window, PageRect), NewSpriteColour));
+        most = std::max(most, CountPixels(desktop->Screenshot(window, PageRect), NewSpriteColour));
     EXPECT_GE(most, 60 * 41 / 2) << "the new picture never showed in the page";
-    EXPECT_EQ(ViewableWindowsNamed(client, Title), 0);
+    EXPECT_EQ(ViewableWindowsNamed(*desktop, Title), 0);
 
-    client.SendDeleteWindow(window);
-    EXPECT_EQ(program->WaitForExit(EndTimeout), std::optional<int>(0));
+    ExpectCloseEndsTheProgram(*desktop, window, *program);
 }
 
 TEST_F(SwapTest, BackgroundsRemovedAfterStartUpChangeNothing)
 {
     UseAssets();
     std::unique_ptr<TProcess> program = Start(TestDisplay());
-    TXClient client(TestDisplay());
-    const TXWindow window = client.WaitForWindow(MainCaption, StartTimeout);
-    ASSERT_NE(window, 0u);
+    const std::unique_ptr<TDesktopConnection> desktop = Connect(TestDisplay());
+    const TProgramWindow window = desktop->WaitForWindow(MainCaption, StartTimeout);
+    ASSERT_TRUE(window);
     // The frames composed here load the backgrounds while they are still there.
-    const long first = FindFrame(PausedPage(*program, client, window));
+    const long first = FindFrame(PausedPage(*program, *desktop, window));
     ASSERT_GT(first, 0);
     Remove("BG1.bmp");
     Remove("BG2.bmp");
     program->Resume();
 
-    EXPECT_TRUE(NoBoxFor(client)) << "the removed backgrounds were missed";
+    EXPECT_TRUE(NoBoxFor(*desktop)) << "the removed backgrounds were missed";
     program->Pause();
-    const long later = FindFrame(client.Screenshot(window, PageRect));
+    const long later = FindFrame(desktop->Screenshot(window, PageRect));
     EXPECT_GT(later, first) << "the page no longer shows the frames drawn on the pictures of the start";
     program->Resume();
 
-    client.SendDeleteWindow(window);
-    EXPECT_EQ(program->WaitForExit(EndTimeout), std::optional<int>(0));
+    ExpectCloseEndsTheProgram(*desktop, window, *program);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "ProgramFixture.h"
+#include "XServer.h"
 
 namespace {
 
@@ -71,12 +72,11 @@ TEST_F(ProgramTest, CheckBoxCaptionFitsInsideItsBox)
 {
     UseAssets();
     std::unique_ptr<TProcess> program = Start(TestDisplay());
-    TXClient client(TestDisplay());
-    const TXWindow window = client.WaitForWindow(MainCaption, StartTimeout);
-    ASSERT_NE(window, 0u);
-    ExpectCaptionInsideBox(client, window, TRect{176, 488, 176 + 217, 488 + 17}, TRect{0, 0, 801, 509}, clBtnFace);
-    client.SendDeleteWindow(window);
-    EXPECT_EQ(program->WaitForExit(EndTimeout), std::optional<int>(0));
+    const std::unique_ptr<TDesktopConnection> desktop = Connect(TestDisplay());
+    const TProgramWindow window = desktop->WaitForWindow(MainCaption, StartTimeout);
+    ASSERT_TRUE(window);
+    ExpectCaptionInsideBox(*desktop, window, TRect{176, 488, 176 + 217, 488 + 17}, TRect{0, 0, 801, 509}, clBtnFace);
+    ExpectCloseEndsTheProgram(*desktop, window, *program);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "ProgramFixture.h"
+#include "XTarget.h"
 
 namespace {
 
@@ -81,7 +82,8 @@ TEST_F(WindowManagerTest, FramedAtItsPlaceAllowingCloseAndMinimizeButNotMaximize
     EXPECT_EQ(geometry.Height, 509);
     EXPECT_EQ(client.TextProperty(window, "_NET_WM_VISIBLE_NAME"), MainCaption);
     EXPECT_EQ(client.TextProperty(window, "_NET_WM_VISIBLE_ICON_NAME"), Title);
-    ExpectCaptionInsideBox(client, window, TRect{176, 488, 176 + 217, 488 + 17}, TRect{0, 0, 801, 509}, clBtnFace);
+    ExpectCaptionInsideBox(*Connect(server_->Display()), ProgramWindowOf(window),
+                           TRect{176, 488, 176 + 217, 488 + 17}, TRect{0, 0, 801, 509}, clBtnFace);
 
     client.SendDeleteWindow(window);
     EXPECT_EQ(program->WaitForExit(EndTimeout), std::optional<int>(0));

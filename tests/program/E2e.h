@@ -1,12 +1,11 @@
-// What the end-to-end tests share: the virtual X server they all run on, where the program and
-// its pictures are, and what the main window is called.
+// What the end-to-end tests share: the desktop they all run on, where the program and its
+// pictures are, and what the main window is called.
 #pragma once
 
 #include <string>
 
-#include "support/XServer.h"
-
-// DISPLAY of the server the test environment started; also set in the environment.
+// The name of the desktop the test environment started, as Target().Start and Connect take it
+// (on X, DISPLAY of its server, also set in the environment).
 const std::string& TestDisplay();
 
 std::string ProgramPath(const std::string& name);

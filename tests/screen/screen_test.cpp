@@ -40,7 +40,7 @@ TEST_P(ScreenStates, WholePagesWithTheBoxClearAndTheEraseSeenWithItTicked)
     TDesktop desktop(GetParam().desktop, dir_ / "desktop");
     UseAssets();
     const std::vector<std::string> args = GetParam().vsync ? std::vector<std::string>{"--vsync"} : std::vector<std::string>{};
-    TProcess program(ProgramPath("torvani"), args, dir_.string(), desktop.Display());
+    const std::unique_ptr<TProcess> program = Start(desktop.Display(), args);
     TXClient client(desktop.Display());
     const TXWindow window = client.WaitForWindow(MainCaption, StartTimeout);
     ASSERT_NE(window, 0u);
@@ -63,7 +63,7 @@ TEST_P(ScreenStates, WholePagesWithTheBoxClearAndTheEraseSeenWithItTicked)
                 flicker.Mixed);
 
     client.SendDeleteWindow(window);
-    EXPECT_EQ(program.WaitForExit(EndTimeout), std::optional<int>(0));
+    EXPECT_EQ(program->WaitForExit(EndTimeout), std::optional<int>(0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, ScreenStates,

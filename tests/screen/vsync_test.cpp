@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "ProgramFixture.h"
+#include "XServer.h"
 
 namespace {
 

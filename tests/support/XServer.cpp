@@ -334,6 +334,18 @@ void TXClient::Click(int rootX, int rootY)
     XSync(display, False);
 }
 
+void TXClient::PressButton()
+{
+    XTestFakeButtonEvent(Dpy(display_), 1, True, CurrentTime);
+    XSync(Dpy(display_), False);
+}
+
+void TXClient::ReleaseButton()
+{
+    XTestFakeButtonEvent(Dpy(display_), 1, False, CurrentTime);
+    XSync(Dpy(display_), False);
+}
+
 void TXClient::MovePointer(int rootX, int rootY)
 {
     XTestFakeMotionEvent(Dpy(display_), -1, rootX, rootY, CurrentTime);
@@ -369,67 +381,4 @@ void TXClient::SendDeleteWindow(TXWindow window)
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, window, False, NoEventMask, &event);
     XSync(display, False);
-}
-
-TProcess::TProcess(const std::string& program, const std::vector<std::string>& args, const std::string& folder,
-                   const std::string& display)
-{
-    pid_ = fork();
-    if (pid_ < 0)
-        throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
-        if (chdir(folder.c_str()) != 0)
-            _exit(126);
-        setenv("DISPLAY", display.c_str(), 1);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execvp(program.c_str(), argv.data());
-        _exit(127);
-    }
-}
-
-TProcess::~TProcess()
-{
-    if (!exitCode_) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-    }
-}
-
-std::optional<int> TProcess::WaitForExit(std::chrono::milliseconds timeout)
-{
-    const Clock::time_point deadline = Clock::now() + timeout;
-    while (!exitCode_) {
-        int status = 0;
-        const pid_t ended = waitpid(pid_, &status, WNOHANG);
-        if (ended == pid_)
-            exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        else if (Clock::now() >= deadline)
-            break;
-        else
-            std::this_thread::sleep_for(PollInterval);
-    }
-    return exitCode_;
-}
-
-bool TProcess::Running()
-{
-    return !WaitForExit(0ms);
-}
-
-void TProcess::Pause()
-{
-    kill(pid_, SIGSTOP);
-    // Returns once the process has stopped, or has ended meanwhile.
-    int status = 0;
-    if (waitpid(pid_, &status, WUNTRACED) == pid_ && !WIFSTOPPED(status))
-        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-void TProcess::Resume()
-{
-    kill(pid_, SIGCONT);
 }

@@ -1,6 +1,6 @@
-// A virtual X server of the tests' own, a client connection to look at and poke the program's
-// windows the way a user and a window manager would, and the program as a child process. Every
-// wait has a deadline and polls its condition; none sleeps a fixed time and hopes.
+// A virtual X server of the tests' own, and a client connection to look at and poke the
+// program's windows the way a user and a window manager would; the program itself runs as a
+// TProcess. Every wait has a deadline and polls its condition; none sleeps a fixed time and hopes.
 #pragma once
 
 #include <sys/types.h>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Process.h"
 #include "platform/Graphics.h"
 
 using namespace std::chrono_literals;
@@ -99,6 +100,10 @@ public:
 
     // Through XTest, as a user would: a click of the first button at a point of the screen.
     void Click(int rootX, int rootY);
+    // The first button pressed, or released, wherever the pointer is: the two halves of a click,
+    // for a window whose loop the test itself runs between them.
+    void PressButton();
+    void ReleaseButton();
     // The pointer to a point of the screen; where no window manager gives the focus, the keyboard
     // goes to the window under it.
     void MovePointer(int rootX, int rootY);
@@ -111,28 +116,4 @@ public:
 
 private:
     void* display_; // Display*
-};
-
-// A program started with its own working folder and DISPLAY; killed (by its id) if it is still
-// running when the object goes. A program named without a folder is looked for on PATH.
-class TProcess {
-public:
-    TProcess(const std::string& program, const std::vector<std::string>& args, const std::string& folder,
-             const std::string& display);
-    ~TProcess();
-    TProcess(const TProcess&) = delete;
-    TProcess& operator=(const TProcess&) = delete;
-
-    // The exit code once the process has ended, or nothing if it runs past the deadline. A
-    // process killed by a signal reports 128 + the signal number.
-    std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
-    bool Running();
-    // SIGSTOP / SIGCONT: holds the program between two requests, so the screen stands still.
-    void Pause();
-    void Resume();
-    pid_t Id() const { return pid_; }
-
-private:
-    pid_t pid_ = -1;
-    std::optional<int> exitCode_;
 };

@@ -22,7 +22,9 @@ bool WaitForShown(TTopWindow window, bool shown, std::chrono::milliseconds timeo
         timeout);
 }
 
-// A click and Space, posted straight to the check box: nothing but the disabled form stops them.
+// A click and Space, posted straight to the check box as the system queues a user's input. The
+// form stays enabled under the exception box: what keeps them from the check box is the box's own
+// loop, which drops input meant for any window but its own.
 void UserInputOnCheckBox()
 {
     HWND check = FindChild(FindShownWindow(FrameFormCaptionW), L"Button");

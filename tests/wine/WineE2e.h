@@ -1,5 +1,5 @@
-// What the Wine test binary adds to the end-to-end tests: where the Windows programs are, and the
-// desktop's pixels per inch in the run's Wine prefix.
+// What the Wine test binary adds to the end-to-end tests: where the Windows programs are, the
+// desktop's pixels per inch in the run's Wine prefix, and the X server Wine shows the windows on.
 #pragma once
 
 #include <filesystem>
@@ -7,6 +7,8 @@
 #include <iterator>
 #include <memory>
 #include <string>
+
+#include "XServer.h"
 
 std::string WindowsProgramPath(const std::string& name);
 

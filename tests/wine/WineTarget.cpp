@@ -9,20 +9,23 @@
 #include <gtest/gtest.h>
 
 #include "E2e.h"
-#include "ProgramTarget.h"
 #include "WineE2e.h"
+#include "XTarget.h"
 #include "platform/Graphics.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
-class TWineTarget : public TProgramTarget {
+class TWineTarget : public TXProgramTarget {
 public:
-    std::unique_ptr<TProcess> Start(const std::filesystem::path& dir, const std::string& display) const override
+    std::unique_ptr<TProcess> Start(const std::filesystem::path& dir, const std::string& display,
+                                    const std::vector<std::string>& args,
+                                    const TEnvironment& environment) const override
     {
-        return std::make_unique<TProcess>(TORVANI_WINE_RUN, std::vector<std::string>{WindowsProgramPath("torvani.exe")},
-                                          dir.string(), display);
+        std::vector<std::string> command{WindowsProgramPath("torvani.exe")};
+        command.insert(command.end(), args.begin(), args.end());
+        return std::make_unique<TProcess>(TORVANI_WINE_RUN, command, dir.string(), OnDisplay(display, environment));
     }
 
     // Borders of one width left, right and below, the caption bar above.
@@ -70,16 +73,19 @@ public:
         return owner.size() == 1 ? static_cast<TXWindow>(owner[0]) : 0;
     }
 
-    TLargeTextDesktop LargeText(int dpi) const override
+    TTestDesktop LargeText(int dpi) const override
     {
         if (SetLogPixels(dpi) != 0)
             throw std::runtime_error("cannot set the Wine prefix's pixels per inch");
-        return TLargeTextDesktop(TestDisplay(), nullptr, [] { EXPECT_EQ(SetLogPixels(96), 0); });
+        return TTestDesktop(TestDisplay(), nullptr, [] { EXPECT_EQ(SetLogPixels(96), 0); });
     }
 
     // Only the test environment's server: a second one would need a Wine prefix of its own, since
     // Wine's desktop process stays on the display of the program that started it.
-    std::vector<TServerKind> PresentationServers() const override { return {{"SharedMemory", {}}}; }
+    std::vector<TPresentationDesktop> PresentationDesktops() const override
+    {
+        return {{"SharedMemory", [] { return TTestDesktop(TestDisplay()); }}};
+    }
 };
 
 } // namespace

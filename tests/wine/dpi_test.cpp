@@ -29,39 +29,38 @@ class DpiTest : public ProgramTest, public ::testing::WithParamInterface<DpiCase
 TEST_P(DpiTest, WindowGrowsWithTheTextOnTheScreenWhileThePageStaysAsDrawn)
 {
     const DpiCase& c = GetParam();
-    const TLargeTextDesktop desktop = Target().LargeText(c.dpi);
+    const TTestDesktop large = Target().LargeText(c.dpi);
     UseAssets();
-    std::unique_ptr<TProcess> program = Start(desktop.Display());
-    TXClient client(desktop.Display());
-    const TXGeometry screen = client.Geometry(client.Root());
-    const TXWindow window = client.WaitForWindow(MainCaption, StartTimeout);
-    ASSERT_NE(window, 0u);
-    const TXGeometry geometry = client.Geometry(window);
-    const std::optional<TRect> clientArea = Target().ClientArea(geometry, c.clientWidth, c.clientHeight);
+    std::unique_ptr<TProcess> program = Start(large.Name());
+    const std::unique_ptr<TDesktopConnection> desktop = Connect(large.Name());
+    const TRect screen = desktop->Screen();
+    const TProgramWindow window = desktop->WaitForWindow(MainCaption, StartTimeout);
+    ASSERT_TRUE(window);
+    const TRect bounds = desktop->Bounds(window);
+    const std::optional<TRect> clientArea = desktop->ClientArea(window, c.clientWidth, c.clientHeight);
     ASSERT_TRUE(clientArea.has_value()) << "client area " << c.clientWidth << " x " << c.clientHeight
-                                        << " expected in a window of " << geometry.Width << " x " << geometry.Height;
-    if (geometry.Width <= screen.Width && geometry.Height <= screen.Height) {
-        EXPECT_EQ(geometry.Left, std::min(358, screen.Width - geometry.Width));
-        EXPECT_EQ(geometry.Top, std::min(272, screen.Height - geometry.Height));
+                                        << " expected in a window of " << bounds.Width() << " x " << bounds.Height();
+    if (bounds.Width() <= screen.Width() && bounds.Height() <= screen.Height()) {
+        EXPECT_EQ(bounds.Left, std::min(358, screen.Width() - bounds.Width()));
+        EXPECT_EQ(bounds.Top, std::min(272, screen.Height() - bounds.Height()));
     } else {
-        EXPECT_EQ(geometry.Left, 0) << "larger than the screen: at its corner";
-        EXPECT_EQ(geometry.Top, 0);
+        EXPECT_EQ(bounds.Left, 0) << "larger than the screen: at its corner";
+        EXPECT_EQ(bounds.Top, 0);
     }
-    const TColor face = Target().WindowColour(client, window, *clientArea);
-    const TBitmap first = PausedPage(*program, client, window, Offset(PageRect, *clientArea), face);
+    const TColor face = desktop->WindowColour(window, *clientArea);
+    const TBitmap first = PausedPage(*program, *desktop, window, Offset(PageRect, *clientArea), face);
     EXPECT_GT(FindFrame(first), 0) << "the page at the client origin is not a page the frame step composed";
 
     // Only the box where the scaled layout puts it takes a click at its centre, where the screen
     // shows it.
     const TRect box = Offset(c.box, *clientArea);
     program->Resume();
-    if (geometry.Top + box.Bottom <= screen.Height) {
-        const TBitmap unchecked = client.Screenshot(window, box);
-        ClickInside(client, window, box);
-        EXPECT_TRUE(WaitForChange(client, window, box, unchecked)) << "no box took a click at its scaled centre";
+    if (bounds.Top + box.Bottom <= screen.Height()) {
+        const TBitmap unchecked = desktop->Screenshot(window, box);
+        ClickInside(*desktop, window, box);
+        EXPECT_TRUE(WaitForChange(*desktop, window, box, unchecked)) << "no box took a click at its scaled centre";
     }
-    client.SendDeleteWindow(window);
-    EXPECT_EQ(program->WaitForExit(EndTimeout), std::optional<int>(0));
+    ExpectCloseEndsTheProgram(*desktop, window, *program);
 }
 
 INSTANTIATE_TEST_SUITE_P(LargerText, DpiTest,

@@ -242,7 +242,8 @@ TEST_F(InstallerTest, SilentInstallShortcutStartAndSilentUninstall)
         TXClient client(TestDisplay());
         const TXWindow window = client.WaitForWindow(MainCaption, 30s);
         ASSERT_NE(window, 0u) << "the shortcut did not show the window";
-        EXPECT_EQ(WaitForBox(client, 2000ms), 0u) << "the program started from the shortcut misses its pictures";
+        EXPECT_FALSE(WaitForBox(*Connect(TestDisplay()), 2000ms))
+            << "the program started from the shortcut misses its pictures";
         client.SendDeleteWindow(window);
         EXPECT_EQ(program.WaitForExit(EndTimeout), std::optional<int>(0));
     }

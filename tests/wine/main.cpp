@@ -12,6 +12,7 @@
 
 #include "E2e.h"
 #include "WineE2e.h"
+#include "XServer.h"
 
 namespace {
 

@@ -66,9 +66,9 @@ protected:
         return std::make_unique<TProcess>(TORVANI_WINE_RUN, args, dir_.string(), TestDisplay());
     }
 
-    static TRect ClientIn(const TXGeometry& window, int width, int height)
+    static TRect ClientIn(TDesktopConnection& desktop, TProgramWindow window, int width, int height)
     {
-        const std::optional<TRect> area = Target().ClientArea(window, width, height);
+        const std::optional<TRect> area = desktop.ClientArea(window, width, height);
         EXPECT_TRUE(area.has_value()) << "no client area of " << width << " x " << height;
         return area.value_or(TRect{0, 0, width, height});
     }
@@ -76,7 +76,7 @@ protected:
     // Shots of the page at random moments, a few milliseconds apart, while the program runs;
     // each is handed over with the seconds since the first.
     template <class Each>
-    int Sample(TXClient& client, TXWindow window, const TRect& page, TProcess& program, Each each)
+    int Sample(TDesktopConnection& desktop, TProgramWindow window, const TRect& page, TProcess& program, Each each)
     {
         std::uniform_int_distribution<int> pause(0, 6000);
         const auto start = std::chrono::steady_clock::now();
@@ -84,7 +84,7 @@ protected:
         while (taken < Shots && program.Running()) {
             std::this_thread::sleep_for(std::chrono::microseconds(pause(random_)));
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            each(client.Screenshot(window, page), seconds);
+            each(desktop.Screenshot(window, page), seconds);
             ++taken;
         }
         return taken;
@@ -109,22 +109,22 @@ TEST_F(WinePresentationTest, FlickerModeShowsTheErasedPageAsAStateOfItsOwn)
         SCOPED_TRACE(row.what);
         UseAssets();
         std::unique_ptr<TProcess> program = StartExe(row.exe, row.args);
-        TXClient client(TestDisplay());
-        const TXWindow window = client.WaitForWindow(MainCaption, StartTimeout);
-        ASSERT_NE(window, 0u);
-        const TRect clientArea = ClientIn(client.Geometry(window), 801, 509);
+        const std::unique_ptr<TDesktopConnection> desktop = Connect(TestDisplay());
+        const TProgramWindow window = desktop->WaitForWindow(MainCaption, StartTimeout);
+        ASSERT_TRUE(window);
+        const TRect clientArea = ClientIn(*desktop, window, 801, 509);
         const TRect page = Offset(PageRect, clientArea);
         const TRect box = Offset({176, 488, 176 + 217, 488 + 17}, clientArea);
-        const TColor face = Target().WindowColour(client, window, clientArea);
-        const TBitmap unchecked = client.Screenshot(window, box);
+        const TColor face = desktop->WindowColour(window, clientArea);
+        const TBitmap unchecked = desktop->Screenshot(window, box);
         // The box has the focus, and the keyboard goes to the window under the pointer.
-        Target().Key(client, window, "space");
-        ASSERT_TRUE(WaitForChange(client, window, box, unchecked)) << "Space did not check the box";
+        desktop->Key(window, TKey::Space);
+        ASSERT_TRUE(WaitForChange(*desktop, window, box, unchecked)) << "Space did not check the box";
 
         TScreenTally states;
         TBitmap firstPicture, lastPicture;
         double firstSeconds = 0, lastSeconds = 0;
-        Sample(client, window, page, *program, [&](const TBitmap& shot, double seconds) {
+        Sample(*desktop, window, page, *program, [&](const TBitmap& shot, double seconds) {
             const TScreenState state = ClassifyScreen(shot, face);
             states.Add(state);
             if (state != TScreenState::Page)
@@ -133,7 +133,7 @@ TEST_F(WinePresentationTest, FlickerModeShowsTheErasedPageAsAStateOfItsOwn)
                 std::tie(firstPicture, firstSeconds) = std::tie(shot, seconds);
             std::tie(lastPicture, lastSeconds) = std::tie(shot, seconds);
         });
-        client.SendDeleteWindow(window);
+        desktop->RequestClose(window);
         EXPECT_EQ(program->WaitForExit(EndTimeout), std::optional<int>(0)) << "the window's close did not end it";
 
         ResetScene();
@@ -157,13 +157,14 @@ TEST_F(WinePresentationTest, NormalModeShowsOnlyWholePages)
     UseAssets();
     std::unique_ptr<TProcess> program =
         StartExe("torvani-frames.exe", {"--window", "--frames", std::to_string(Frames)});
-    TXClient client(TestDisplay());
-    const TXWindow window = client.WaitForWindow(MainCaption, StartTimeout);
-    ASSERT_NE(window, 0u);
-    const TRect page = Offset(PageRect, ClientIn(client.Geometry(window), 801, 509));
-    const TColor face = Target().WindowColour(client, window, ClientIn(client.Geometry(window), 801, 509));
+    const std::unique_ptr<TDesktopConnection> desktop = Connect(TestDisplay());
+    const TProgramWindow window = desktop->WaitForWindow(MainCaption, StartTimeout);
+    ASSERT_TRUE(window);
+    const TRect clientArea = ClientIn(*desktop, window, 801, 509);
+    const TRect page = Offset(PageRect, clientArea);
+    const TColor face = desktop->WindowColour(window, clientArea);
     // The first exposure erases the window; the first frame's copy covers it.
-    ASSERT_TRUE(WaitForChange(client, window, page, TBitmap(page.Width(), page.Height(), face)));
+    ASSERT_TRUE(WaitForChange(*desktop, window, page, TBitmap(page.Width(), page.Height(), face)));
 
     struct Shot {
         std::uint64_t hash;
@@ -171,12 +172,12 @@ TEST_F(WinePresentationTest, NormalModeShowsOnlyWholePages)
     };
     std::vector<Shot> shots;
     TScreenTally states;
-    const int taken = Sample(client, window, page, *program, [&](const TBitmap& shot, double seconds) {
+    const int taken = Sample(*desktop, window, page, *program, [&](const TBitmap& shot, double seconds) {
         states.Add(ClassifyScreen(shot, face));
         shots.push_back({PageHash(shot), seconds});
     });
     ASSERT_GE(taken, 200) << "the program ended after " << taken << " shots";
-    client.SendDeleteWindow(window);
+    desktop->RequestClose(window);
     EXPECT_EQ(program->WaitForExit(EndTimeout), std::optional<int>(0));
 
     // The frame that composed each shot's page, 0 for none.
@@ -246,8 +247,7 @@ TEST_F(WinePresentationTest, PacedFramesFollowTheRefreshAtLittleCpuAndAreTheSame
     };
     std::unique_ptr<TProcess> paced =
         run("paced", {"--window", "--vsync", "--frames", "360", "--dump", dumps, "--out", "paced"});
-    TXClient client(TestDisplay());
-    ASSERT_NE(client.WaitForWindow(MainCaption, StartTimeout), 0u);
+    ASSERT_TRUE(Connect(TestDisplay())->WaitForWindow(MainCaption, StartTimeout));
     const double cpuBefore = CpuSeconds(paced->Id());
     const auto wallBefore = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(3s); // a measuring span, well inside the run's six seconds
