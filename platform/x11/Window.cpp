@@ -140,6 +140,7 @@ private:
     std::unique_ptr<TPresentClock> clock_;
     bool clockTried_ = false;
     bool drawing_ = false; // inside draw(), where FLTK has made the window current
+    TRect invalid_;        // what Invalidate asked to repaint since the last repaint
 };
 
 TX11Window::TX11Window(TForm& form, TFormWindow& owner, int textHeight)
@@ -182,6 +183,10 @@ TX11Window::TX11Window(TForm& form, TFormWindow& owner, int textHeight)
         button->copy_label(box->Caption().c_str());
         button->labelfont(FormFont());
         button->labelsize(FontSize(form, textHeight));
+        // A box of its own, in the form's colour: a box-less button has the window redraw its
+        // place, and the window's repaint would then erase it as if a page were shown there.
+        button->box(FL_FLAT_BOX);
+        button->color(ToFlColor(form.Color()));
         button->value(box->Checked());
         button->callback(CheckBoxCallback, box);
         if (!box->Visible())
@@ -209,10 +214,18 @@ void TX11Window::draw()
             draw_children();
             return;
         }
-        int x = 0, y = 0, width = 0, height = 0;
-        fl_clip_box(0, 0, w(), h(), x, y, width, height);
+        // What the server exposed is repainted whole. Otherwise only what was invalidated: FLTK's
+        // region also holds the check boxes that changed, and its bounds would take in the band
+        // between them and the page.
+        TRect area = invalid_;
+        if ((damage() & (FL_DAMAGE_EXPOSE | FL_DAMAGE_ALL)) != 0 || area.IsEmpty()) {
+            int x = 0, y = 0, width = 0, height = 0;
+            fl_clip_box(0, 0, w(), h(), x, y, width, height);
+            area = {x, y, x + width, y + height};
+        }
+        invalid_ = {};
         drawing_ = true;
-        owner_.Repaint({x, y, x + width, y + height});
+        owner_.Repaint(Intersect(area, {0, 0, w(), h()}));
         drawing_ = false;
     } catch (...) {
         drawing_ = false;
@@ -331,8 +344,12 @@ void TX11Window::Show()
 
 void TX11Window::Invalidate(const TRect& rect)
 {
-    if (shown())
-        damage(FL_DAMAGE_USER1, rect.Left, rect.Top, rect.Width(), rect.Height());
+    if (!shown())
+        return;
+    invalid_ = invalid_.IsEmpty() ? rect
+                                  : TRect{std::min(invalid_.Left, rect.Left), std::min(invalid_.Top, rect.Top),
+                                          std::max(invalid_.Right, rect.Right), std::max(invalid_.Bottom, rect.Bottom)};
+    damage(FL_DAMAGE_USER1, rect.Left, rect.Top, rect.Width(), rect.Height());
 }
 
 namespace {
