@@ -1,5 +1,6 @@
 #include "platform/wayland/Window.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -95,7 +96,12 @@ void TWaylandWindow::Show()
         return;
     mapped_ = true;
     libdecor_frame_map(frame_);
-    wl_display_flush(system_.Display);
+    // Until the compositor has configured the window nothing can be shown on it, and frames that
+    // keep a pace would run unheld: its first configure is waited for, a few round trips.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!configured_ && std::chrono::steady_clock::now() < deadline)
+        if (wl_display_roundtrip(system_.Display) < 0)
+            system_.Lost();
 }
 
 void TWaylandWindow::Minimize()
