@@ -52,7 +52,8 @@ void TFrameClock::Done(void* data, wl_callback* callback, std::uint32_t)
     if (callback != clock.callback_)
         return;
     const Clock::time_point now = Clock::now();
-    const bool backToBack = clock.lastAsked_ - clock.lastDone_ <= BackToBack && now - clock.askedSince_ < clock.Period() * StallPeriods;
+    const bool backToBack =
+        clock.lastAsked_ - clock.lastDone_ <= BackToBack && now - clock.askedSince_ < clock.Period() * StallPeriods;
     // Two answers in a row to callbacks asked for at once, in view: one period apart.
     if (backToBack && clock.lastWasBackToBack_ && clock.lastDone_ != Clock::time_point{}) {
         clock.intervals_[clock.measured_ % clock.intervals_.size()] = now - clock.lastDone_;

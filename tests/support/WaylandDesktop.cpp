@@ -137,8 +137,8 @@ TWaylandDesktop::TWaylandDesktop(TCompositor kind, const fs::path& scratch, int 
         command = {"weston", "--use-pixman", "--debug", "--socket=" + socket_,
                    "--config=" + (scratch_ / "weston.ini").string(), "--scale=" + std::to_string(scale)};
         if (kind_ == TCompositor::WestonX11) {
-            xServer_ = scale == 1 ? std::make_unique<TXServer>()
-                                  : std::make_unique<TXServer>(std::vector<std::string>{"-screen", "0", "2000x1400x24"});
+            const std::vector<std::string> larger{"-screen", "0", "2000x1400x24"};
+            xServer_ = scale == 1 ? std::make_unique<TXServer>() : std::make_unique<TXServer>(larger);
             xDisplay_ = xServer_->Display();
             environment.back() = "DISPLAY=" + xDisplay_;
             command.push_back("--backend=x11-backend.so");

@@ -277,7 +277,8 @@ TEST_F(WaylandTest, VsyncKeepsTheRepaintRateAndUncappedCommitsOnePageARepaint)
 TEST_F(WaylandTest, DumpedPagesAreTheSameBytesAsWithoutAWindow)
 {
     Start(TCompositor::WestonHeadless);
-    Run("torvani-frames", {"--window", "--frames", "400", "--dump", "1,57,400", "--out", (scratch_ / "window").string()});
+    Run("torvani-frames",
+        {"--window", "--frames", "400", "--dump", "1,57,400", "--out", (scratch_ / "window").string()});
     ASSERT_EQ(program_->WaitForExit(60s), 0) << Output();
     TProcessGroup headless({Bin + "/torvani-frames", "--frames", "400", "--dump", "1,57,400", "--out",
                             (scratch_ / "headless").string()},
