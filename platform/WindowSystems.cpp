@@ -10,6 +10,9 @@
 
 // Each window system built in defines its entry's Connect: it returns the window system connected
 // to its display, or null with the reason in `why`.
+#if TORVANI_WITH_WAYLAND
+std::unique_ptr<TWindowSystem> ConnectWayland(std::string& why);
+#endif
 #if TORVANI_WITH_X11
 std::unique_ptr<TWindowSystem> ConnectX11(std::string& why);
 #endif
@@ -26,6 +29,9 @@ struct TEntry {
 
 // In the order of preference: a new window system adds its entry here, where it belongs.
 constexpr TEntry BuiltIn[] = {
+#if TORVANI_WITH_WAYLAND
+    {"wayland", ConnectWayland},
+#endif
 #if TORVANI_WITH_X11
     {"x11", ConnectX11},
 #endif

@@ -2,6 +2,7 @@
 // against pages composed here from the slots' state alone, pixel by pixel, without the canvas or
 // the background pass. Both tools: what their failures say, a display that cannot be opened (the
 // program's too), and files written whole or not at all.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -182,20 +183,23 @@ TEST_F(FramesTool, DisplayThatCannotBeOpenedIsReportedTheProgramsWay)
     const std::string display = ":4242";
     ASSERT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X4242")) << "a server listens on " << display;
     UseAssets();
+    // Window systems tried before X11 (Wayland) say first why they could not connect.
     struct Row {
         const char* command;
         int status;
-        std::string message;
+        std::string start, end;
     };
     const Row rows[] = {
-        {"torvani-frames --window --frames 3", 1, "Cannot open display " + display + "\n"},
-        {"torvani", 0, "Торвани: Cannot open display " + display + ".\n"},
+        {"torvani-frames --window --frames 3", 1, "", "Cannot open display " + display + "\n"},
+        {"torvani", 0, "Торвани: ", "Cannot open display " + display + ".\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.command);
         EXPECT_EQ(RunShell("DISPLAY=" + display + " " + TORVANI_BIN_DIR + "/" + row.command + " > /dev/null 2> stderr.txt"),
                   row.status);
-        EXPECT_EQ(Slurp("stderr.txt"), row.message);
+        const std::string message = Slurp("stderr.txt");
+        EXPECT_TRUE(message.starts_with(row.start) && message.ends_with(row.end)) << message;
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
     }
 }
 

@@ -1,0 +1,403 @@
+#include "platform/wayland/Window.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+
+#include <libdecor.h>
+#include <wayland-client.h>
+
+#include "platform/FormWindow.h"
+#include "platform/Forms.h"
+#include "platform/wayland/Drawing.h"
+#include "platform/wayland/Input.h"
+#include "platform/wayland/Page.h"
+
+namespace {
+
+constexpr std::int32_t Everywhere = std::numeric_limits<std::int32_t>::max();
+
+libdecor_frame_interface FrameInterface{};
+
+TRect Union(const TRect& a, const TRect& b)
+{
+    if (a.IsEmpty())
+        return b;
+    if (b.IsEmpty())
+        return a;
+    return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+            std::max(a.Bottom, b.Bottom)};
+}
+
+} // namespace
+
+// The text height is the design's: a compositor tells of no text size of its own, and the output's
+// scale is applied to the buffers, under the layout.
+TWaylandWindow::TWaylandWindow(TForm& form, TFormWindow& owner)
+    : form_(form), owner_(owner), system_(Wayland()), textHeight_(DesignTextHeight),
+      width_(ScaledToText(form.ClientWidth(), DesignTextHeight)),
+      height_(ScaledToText(form.ClientHeight(), DesignTextHeight)), scale_(system_.ScaleOf({})),
+      surface_(wl_compositor_create_surface(system_.Compositor)),
+      pageSurface_(wl_compositor_create_surface(system_.Compositor)),
+      pageSubsurface_(wl_subcompositor_get_subsurface(system_.Subcompositor, pageSurface_, surface_)),
+      clock_(surface_, RequestFrame, this)
+{
+    static const wl_surface_listener surfaceListener{SurfaceEnter, SurfaceLeave};
+    wl_surface_add_listener(surface_, &surfaceListener, this);
+    // Clicks on the page are the window's: the subsurface takes no input of its own.
+    wl_region* none = wl_compositor_create_region(system_.Compositor);
+    wl_surface_set_input_region(pageSurface_, none);
+    wl_region_destroy(none);
+    wl_region* whole = wl_compositor_create_region(system_.Compositor);
+    wl_region_add(whole, 0, 0, width_, height_);
+    wl_surface_set_opaque_region(surface_, whole);
+    wl_region_destroy(whole);
+    wl_subsurface_set_sync(pageSubsurface_);
+
+    FrameInterface.configure = Configure;
+    FrameInterface.close = Close;
+    FrameInterface.commit = CommitAsked;
+    frame_ = libdecor_decorate(system_.Decor, surface_, &FrameInterface, this);
+    if (frame_ == nullptr)
+        throw EOutOfResources("libdecor cannot decorate the window");
+    libdecor_frame_set_app_id(frame_, "torvani");
+    libdecor_frame_set_title(frame_, form.Caption().c_str());
+    libdecor_frame_set_min_content_size(frame_, width_, height_);
+    libdecor_frame_set_max_content_size(frame_, width_, height_);
+    libdecor_frame_unset_capabilities(
+        frame_, static_cast<libdecor_capabilities>(LIBDECOR_ACTION_RESIZE | LIBDECOR_ACTION_FULLSCREEN));
+
+    for (TCheckBox* box : CheckBoxesInTabOrder(form)) {
+        const int left = ScaledToText(box->Left(), textHeight_), top = ScaledToText(box->Top(), textHeight_);
+        boxes_.push_back({box, {left, top, left + ScaledToText(box->Width(), textHeight_),
+                                top + ScaledToText(box->Height(), textHeight_)}});
+        if (focus_ < 0 && box->Visible())
+            focus_ = static_cast<int>(boxes_.size()) - 1;
+    }
+    system_.Toplevels.push_back(this);
+}
+
+TWaylandWindow::~TWaylandWindow()
+{
+    Forget<TWaylandToplevel>(system_.Toplevels, this);
+    if (system_.Input != nullptr)
+        system_.Input->Forget(this);
+    libdecor_frame_unref(frame_);
+    wl_subsurface_destroy(pageSubsurface_);
+    wl_surface_destroy(pageSurface_);
+    wl_surface_destroy(surface_);
+    wl_display_flush(system_.Display);
+}
+
+void TWaylandWindow::Show()
+{
+    if (mapped_)
+        return;
+    mapped_ = true;
+    libdecor_frame_map(frame_);
+    // Until the compositor has configured the window nothing can be shown on it, and frames that
+    // keep a pace would run unheld: its first configure is waited for, a few round trips.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!configured_ && std::chrono::steady_clock::now() < deadline)
+        if (wl_display_roundtrip(system_.Display) < 0)
+            system_.Lost();
+}
+
+void TWaylandWindow::Minimize()
+{
+    libdecor_frame_set_minimized(frame_);
+    wl_display_flush(system_.Display);
+}
+
+// The content keeps its size whatever the compositor suggests: the window is fixed in size.
+void TWaylandWindow::Configure(libdecor_frame* frame, libdecor_configuration* configuration, void* data)
+{
+    auto& window = *static_cast<TWaylandWindow*>(data);
+    libdecor_state* state = libdecor_state_new(window.width_, window.height_);
+    libdecor_frame_commit(frame, state, configuration);
+    libdecor_state_free(state);
+    if (!window.configured_) {
+        window.configured_ = true;
+        window.invalid_ = {0, 0, window.width_, window.height_};
+    }
+    window.commitWanted_ = true;
+}
+
+void TWaylandWindow::Close(libdecor_frame*, void* data)
+{
+    auto& window = *static_cast<TWaylandWindow*>(data);
+    try {
+        CloseForm(window.form_, [&window] { window.Unmap(); });
+    } catch (...) {
+        KeepException();
+    }
+}
+
+void TWaylandWindow::CommitAsked(libdecor_frame*, void* data)
+{
+    static_cast<TWaylandWindow*>(data)->commitWanted_ = true;
+}
+
+// A toplevel unmapped by a null buffer is mapped again from the start, configure and all.
+void TWaylandWindow::Unmap()
+{
+    if (!mapped_)
+        return;
+    libdecor_frame_set_visibility(frame_, false);
+    wl_surface_attach(surface_, nullptr, 0, 0);
+    wl_surface_commit(surface_);
+    wl_display_flush(system_.Display);
+    mapped_ = configured_ = false;
+    bandDirty_ = true;
+}
+
+void TWaylandWindow::SurfaceEnter(void* data, wl_surface*, wl_output* output)
+{
+    auto& window = *static_cast<TWaylandWindow*>(data);
+    window.entered_.push_back(output);
+    window.OutputsChanged();
+}
+
+void TWaylandWindow::SurfaceLeave(void* data, wl_surface*, wl_output* output)
+{
+    auto& window = *static_cast<TWaylandWindow*>(data);
+    Forget(window.entered_, output);
+    window.OutputsChanged();
+}
+
+void TWaylandWindow::OutputsChanged()
+{
+    const int scale = system_.ScaleOf(entered_);
+    if (scale == scale_)
+        return;
+    scale_ = scale;
+    bandDirty_ = true;
+    pageDirty_ = pageShown_;
+}
+
+void TWaylandWindow::Invalidate(const TRect& rect)
+{
+    invalid_ = Union(invalid_, Intersect(rect, {0, 0, width_, height_}));
+}
+
+// What a dispatch leaves to do: the repaint asked for, then whatever waits for a commit, once the
+// last commit's callback has come (or, out of view, without it: none may come).
+void TWaylandWindow::AfterDispatch()
+{
+    if (!configured_)
+        return;
+    if (!invalid_.IsEmpty()) {
+        const TRect area = invalid_;
+        invalid_ = {};
+        try {
+            owner_.Repaint(area);
+        } catch (...) {
+            KeepException();
+        }
+    }
+    if (CommitDue())
+        Commit();
+}
+
+bool TWaylandWindow::CommitDue() const
+{
+    return (pageDirty_ || bandDirty_ || commitWanted_) && (clock_.Answered() || clock_.Stalled());
+}
+
+bool TWaylandWindow::HasWork() const
+{
+    return configured_ && (!invalid_.IsEmpty() || CommitDue());
+}
+
+// Where the page is shown, the whole page is: a page always holds a whole frame, and the block
+// copies made of it are whole pages.
+void TWaylandWindow::Put(TPageMemory& memory, const TPixels& pixels, int left, int top, const TRect& dest)
+{
+    shmPage_ = dynamic_cast<TWaylandPage*>(&memory);
+    if (shmPage_ != nullptr)
+        shmPage_->Completed();
+    else
+        heapPixels_ = pixels;
+    pageLeft_ = dest.Left - left;
+    pageTop_ = dest.Top - top;
+    pageWidth_ = pixels.Width;
+    pageHeight_ = pixels.Height;
+    pageShown_ = true;
+    pageDirty_ = true;
+}
+
+// The window's surface holds the form's colour under the page at all times; an erase of the page
+// takes the page away, so that it shows. The check boxes are drawn on the band only, and nothing
+// else draws there, so what an erase covers of them is as it was.
+void TWaylandWindow::Erase(const TRect& area)
+{
+    const TRect page{pageLeft_, pageTop_, pageLeft_ + pageWidth_, pageTop_ + pageHeight_};
+    if (pageShown_ && !Intersect(area, page).IsEmpty()) {
+        pageShown_ = false;
+        pageDirty_ = true;
+    }
+}
+
+void TWaylandWindow::Push()
+{
+    if (configured_)
+        Commit();
+}
+
+bool TWaylandWindow::ShowAtRefresh(TPageMemory& memory, const TPixels& pixels, const TRect& dest)
+{
+    if (!configured_)
+        return false;
+    Put(memory, pixels, 0, 0, dest);
+    Commit();
+    return true;
+}
+
+void TWaylandWindow::RequestFrame(void* window)
+{
+    auto& self = *static_cast<TWaylandWindow*>(window);
+    if (self.configured_)
+        self.Commit();
+}
+
+void TWaylandWindow::Commit()
+{
+    if (bandDirty_)
+        DrawBand();
+    if (pageDirty_)
+        CommitPage();
+    clock_.Committing();
+    wl_surface_commit(surface_);
+    commitWanted_ = false;
+    wl_display_flush(system_.Display);
+}
+
+void TWaylandWindow::DrawBand()
+{
+    TShmBuffer& buffer = system_.FreeBuffer(band_);
+    if (buffer.Width() != width_ * scale_ || buffer.Height() != height_ * scale_)
+        if (!buffer.Create(system_.Shm, system_.PaceQueue, width_ * scale_, height_ * scale_))
+            return;
+    const TPixels pixels = buffer.Pixels();
+    FillPixels(pixels, form_.Color() | OpaqueByte);
+    const int fontPixels = ScaledToText(std::abs(form_.FontHeight()), textHeight_);
+    for (int i = 0; i < static_cast<int>(boxes_.size()); ++i) {
+        const TBoxView& view = boxes_[i];
+        if (view.Box->Visible())
+            DrawCheckBox(pixels, scale_, {view.Bounds, &view.Box->Caption(), view.Box->Checked(), i == focus_},
+                         fontPixels);
+    }
+    wl_surface_set_buffer_scale(surface_, scale_);
+    wl_surface_attach(surface_, buffer.Attach(), 0, 0);
+    wl_surface_damage(surface_, 0, 0, Everywhere, Everywhere);
+    bandDirty_ = false;
+}
+
+// Into the subsurface's pending state: the window's commit that follows shows it.
+void TWaylandWindow::CommitPage()
+{
+    pageDirty_ = false;
+    if (!pageShown_) {
+        wl_surface_attach(pageSurface_, nullptr, 0, 0);
+        wl_surface_commit(pageSurface_);
+        return;
+    }
+    wl_buffer* buffer = nullptr;
+    int bufferScale = 1;
+    if (shmPage_ != nullptr && scale_ == 1) {
+        buffer = shmPage_->AttachLatest();
+    } else {
+        const TPixels* from = shmPage_ != nullptr ? shmPage_->LatestPixels() : &heapPixels_;
+        if (from != nullptr && from->Data != nullptr) {
+            TShmBuffer& copy = system_.FreeBuffer(copies_);
+            if (copy.Width() != from->Width * scale_ || copy.Height() != from->Height * scale_)
+                copy.Create(system_.Shm, system_.PaceQueue, from->Width * scale_, from->Height * scale_);
+            if (copy.Exists()) {
+                CopyScaled(*from, copy.Pixels(), scale_);
+                buffer = copy.Attach();
+                bufferScale = scale_;
+            }
+            if (shmPage_ != nullptr)
+                shmPage_->LatestCopied();
+        }
+    }
+    // Nothing newer than what the subsurface shows: it goes on showing it.
+    if (buffer == nullptr)
+        return;
+    wl_subsurface_set_position(pageSubsurface_, pageLeft_, pageTop_);
+    wl_surface_set_buffer_scale(pageSurface_, bufferScale);
+    wl_surface_attach(pageSurface_, buffer, 0, 0);
+    wl_surface_damage(pageSurface_, 0, 0, Everywhere, Everywhere);
+    wl_surface_commit(pageSurface_);
+}
+
+int TWaylandWindow::HitTest(double x, double y) const
+{
+    for (int i = 0; i < static_cast<int>(boxes_.size()); ++i) {
+        const TRect& r = boxes_[i].Bounds;
+        if (boxes_[i].Box->Visible() && x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom)
+            return i;
+    }
+    return -1;
+}
+
+void TWaylandWindow::Toggle(int index)
+{
+    bandDirty_ = true;
+    try {
+        boxes_[index].Box->Toggle();
+    } catch (...) {
+        KeepException();
+    }
+}
+
+// A click is a press and a release on the same box, as on any desktop: the press takes the focus.
+void TWaylandWindow::PointerButton(double x, double y, bool pressed)
+{
+    const int hit = HitTest(x, y);
+    if (pressed) {
+        pressed_ = hit;
+        if (hit >= 0 && hit != focus_) {
+            focus_ = hit;
+            bandDirty_ = true;
+        }
+        return;
+    }
+    if (hit >= 0 && hit == pressed_)
+        Toggle(hit);
+    pressed_ = -1;
+}
+
+void TWaylandWindow::MoveFocus(int step)
+{
+    const int count = static_cast<int>(boxes_.size());
+    for (int i = 1; i <= count; ++i) {
+        const int candidate = ((focus_ + step * i) % count + count) % count;
+        if (boxes_[candidate].Box->Visible()) {
+            bandDirty_ = bandDirty_ || candidate != focus_;
+            focus_ = candidate;
+            return;
+        }
+    }
+}
+
+void TWaylandWindow::Key(xkb_keysym_t symbol)
+{
+    if (symbol == XKB_KEY_space && focus_ >= 0 && boxes_[focus_].Box->Visible())
+        Toggle(focus_);
+    else if (symbol == XKB_KEY_Tab)
+        MoveFocus(1);
+    else if (symbol == XKB_KEY_ISO_Left_Tab)
+        MoveFocus(-1);
+}
+
+std::unique_ptr<TNativeWindow> TWaylandWindowSystem::MakeWindow(TForm& form, TFormWindow& owner)
+{
+    return std::make_unique<TWaylandWindow>(form, owner);
+}
+
+std::unique_ptr<TPageMemory> TWaylandWindowSystem::AllocatePage(int width, int height)
+{
+    return TWaylandPage::Create(width, height);
+}

@@ -1,0 +1,114 @@
+// A form's window: an xdg toplevel through libdecor (the compositor's title bar where it offers
+// one, libdecor's own elsewhere), its surface holding the band under the page with the check
+// boxes, and the page above it on a subsurface of its own.
+//
+// The page is shown as it was drawn: at scale 1 the subsurface is given the page's own wl_shm
+// buffer, so that no pixel is copied in the client; at a larger scale each page pixel becomes
+// scale × scale pixels of a buffer of the window's, copied at the commit. The subsurface is
+// synchronised with the window's surface, so a commit of the window shows the band and the page
+// in one state. Uncapped, a page is committed only once the last commit's frame callback has
+// come, the newest complete one then; frames go on being composed meanwhile.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/wayland/RefreshClock.h"
+#include "platform/wayland/ShmBuffer.h"
+#include "platform/wayland/WaylandWindowSystem.h"
+
+class TCheckBox;
+class TForm;
+class TFormWindow;
+class TWaylandPage;
+struct libdecor_configuration;
+struct libdecor_frame;
+struct wl_subsurface;
+
+class TWaylandWindow : public TNativeWindow, public TWaylandToplevel {
+public:
+    TWaylandWindow(TForm& form, TFormWindow& owner);
+    ~TWaylandWindow() override;
+    TWaylandWindow(const TWaylandWindow&) = delete;
+    TWaylandWindow& operator=(const TWaylandWindow&) = delete;
+
+    void Show() override;
+    bool InView() override { return configured_ && !clock_.Stalled(); }
+    int ClientWidth() const override { return width_; }
+    int ClientHeight() const override { return height_; }
+    void Invalidate(const TRect& rect) override;
+    void Put(TPageMemory& memory, const TPixels& pixels, int left, int top, const TRect& dest) override;
+    void Erase(const TRect& area) override;
+    void Push() override;
+    TRefreshClock* Clock() override { return &clock_; }
+    bool ShowAtRefresh(TPageMemory& memory, const TPixels& pixels, const TRect& dest) override;
+
+    void AfterDispatch() override;
+    bool HasWork() const override;
+    void OutputsChanged() override;
+    bool Owns(wl_surface* surface) const override { return surface == surface_ || surface == pageSurface_; }
+    void PointerButton(double x, double y, bool pressed) override;
+    void Key(xkb_keysym_t symbol) override;
+
+    libdecor_frame* Frame() const { return frame_; }
+    // Asks the compositor to minimise the window, as its title bar's button does.
+    void Minimize();
+    int Scale() const { return scale_; }
+
+private:
+    struct TBoxView {
+        TCheckBox* Box;
+        TRect Bounds;
+    };
+
+    static void Configure(libdecor_frame* frame, libdecor_configuration* configuration, void* data);
+    static void Close(libdecor_frame* frame, void* data);
+    static void CommitAsked(libdecor_frame* frame, void* data);
+    static void SurfaceEnter(void* data, wl_surface* surface, wl_output* output);
+    static void SurfaceLeave(void* data, wl_surface* surface, wl_output* output);
+    static void RequestFrame(void* window);
+
+    bool CommitDue() const;
+    void Commit();
+    void DrawBand();
+    void CommitPage();
+    void Unmap();
+    int HitTest(double x, double y) const;
+    void Toggle(int index);
+    void MoveFocus(int step);
+
+    TForm& form_;
+    TFormWindow& owner_;
+    TWaylandWindowSystem& system_;
+    int textHeight_;
+    int width_, height_;
+    int scale_ = 1;
+    std::vector<wl_output*> entered_;
+
+    wl_surface* surface_ = nullptr;
+    wl_surface* pageSurface_ = nullptr;
+    wl_subsurface* pageSubsurface_ = nullptr;
+    libdecor_frame* frame_ = nullptr;
+    TFrameClock clock_;
+
+    bool mapped_ = false;
+    bool configured_ = false;
+    bool commitWanted_ = false; // libdecor acknowledged a configure, or redrew its decorations
+    TRect invalid_;
+
+    std::array<TShmBuffer, 2> band_;
+    bool bandDirty_ = true;
+
+    // The page to show: ours in wl_shm (shown as it is at scale 1), or heap memory, copied.
+    TWaylandPage* shmPage_ = nullptr;
+    TPixels heapPixels_;
+    std::array<TShmBuffer, 3> copies_;
+    int pageLeft_ = 0, pageTop_ = 0, pageWidth_ = 0, pageHeight_ = 0;
+    bool pageShown_ = false;
+    bool pageDirty_ = false;
+
+    std::vector<TBoxView> boxes_;
+    int focus_ = -1;
+    int pressed_ = -1;
+};

@@ -1,0 +1,241 @@
+#include "platform/wayland/WaylandWindowSystem.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include <poll.h>
+
+#include <libdecor.h>
+#include <wayland-client.h>
+
+#include "platform/Forms.h"
+#include "platform/wayland/Input.h"
+#include "presentation-time-client-protocol.h"
+
+namespace {
+
+TWaylandWindowSystem* connected = nullptr;
+
+// The versions we speak: wl_surface.enter and wl_output.scale need these.
+constexpr std::uint32_t CompositorVersion = 4;
+constexpr std::uint32_t OutputVersion = 2;
+constexpr std::uint32_t SeatVersion = 5;
+
+template <class T>
+T* Bind(wl_registry* registry, std::uint32_t name, const wl_interface& interface, std::uint32_t offered,
+        std::uint32_t wanted)
+{
+    return static_cast<T*>(wl_registry_bind(registry, name, &interface, std::min(offered, wanted)));
+}
+
+void OutputScale(void* data, wl_output* output, std::int32_t scale)
+{
+    for (TOutput& known : static_cast<TWaylandWindowSystem*>(data)->Outputs)
+        if (known.Output == output)
+            known.Scale = scale > 0 ? scale : 1;
+}
+
+void OutputDone(void* data, wl_output*)
+{
+    for (TWaylandToplevel* toplevel : static_cast<TWaylandWindowSystem*>(data)->Toplevels)
+        toplevel->OutputsChanged();
+}
+
+// Bound at version 2: no name or description comes.
+const wl_output_listener OutputListener{
+    .geometry = [](void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                   const char*, const char*, std::int32_t) {},
+    .mode = [](void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {},
+    .done = OutputDone,
+    .scale = OutputScale,
+    .name = nullptr,
+    .description = nullptr,
+};
+
+void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version)
+{
+    auto& system = *static_cast<TWaylandWindowSystem*>(data);
+    const std::string_view offered = interface;
+    if (offered == wl_compositor_interface.name && version >= 3) {
+        system.Compositor = Bind<wl_compositor>(registry, name, wl_compositor_interface, version, CompositorVersion);
+    } else if (offered == wl_subcompositor_interface.name) {
+        system.Subcompositor = Bind<wl_subcompositor>(registry, name, wl_subcompositor_interface, version, 1);
+    } else if (offered == wl_shm_interface.name) {
+        system.Shm = Bind<wl_shm>(registry, name, wl_shm_interface, version, 1);
+    } else if (offered == "xdg_wm_base") {
+        // libdecor binds it itself; that the compositor has it is all we need to know.
+        system.HasXdgWmBase = true;
+    } else if (offered == wp_presentation_interface.name) {
+        system.Presentation = Bind<wp_presentation>(registry, name, wp_presentation_interface, version, 1);
+    } else if (offered == wl_output_interface.name) {
+        auto* output = Bind<wl_output>(registry, name, wl_output_interface, version, OutputVersion);
+        system.Outputs.push_back({output, name, 1});
+        wl_output_add_listener(output, &OutputListener, &system);
+    } else if (offered == wl_seat_interface.name && system.Input == nullptr) {
+        // The seat's listener is set before the next dispatch, or its capabilities would be lost.
+        system.Input = std::make_unique<TInput>(Bind<wl_seat>(registry, name, wl_seat_interface, version, SeatVersion));
+    }
+}
+
+void GlobalRemove(void* data, wl_registry*, std::uint32_t name)
+{
+    auto& system = *static_cast<TWaylandWindowSystem*>(data);
+    for (auto it = system.Outputs.begin(); it != system.Outputs.end(); ++it)
+        if (it->Name == name) {
+            wl_output_destroy(it->Output);
+            system.Outputs.erase(it);
+            OutputDone(&system, nullptr);
+            return;
+        }
+}
+
+const wl_registry_listener RegistryListener{Global, GlobalRemove};
+
+void DecorError(libdecor*, libdecor_error, const char* message)
+{
+    std::fprintf(stderr, "torvani: libdecor: %s\n", message);
+}
+
+libdecor_interface DecorInterface{DecorError, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+
+// Where libwayland would look for the compositor, for the reason a connection failed. Without
+// XDG_RUNTIME_DIR it would print its own complaint, so it is not asked then.
+std::string SocketName()
+{
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    return display != nullptr && *display != '\0' ? display : "wayland-0";
+}
+
+} // namespace
+
+std::unique_ptr<TWindowSystem> ConnectWayland(std::string& why)
+{
+    const std::string socket = SocketName();
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (socket.front() != '/' && (runtime == nullptr || *runtime == '\0')) {
+        why = "Cannot connect to a Wayland compositor (XDG_RUNTIME_DIR is not set)";
+        return nullptr;
+    }
+    wl_display* display = wl_display_connect(nullptr);
+    if (display == nullptr) {
+        why = "Cannot connect to a Wayland compositor at " + socket;
+        return nullptr;
+    }
+    auto system = std::make_unique<TWaylandWindowSystem>();
+    system->Display = display;
+    system->Registry = wl_display_get_registry(display);
+    wl_registry_add_listener(system->Registry, &RegistryListener, system.get());
+    // The globals, then what the outputs and the seat say of themselves.
+    wl_display_roundtrip(display);
+    wl_display_roundtrip(display);
+    const char* missing = system->Compositor == nullptr      ? "wl_compositor"
+                          : system->Subcompositor == nullptr ? "wl_subcompositor"
+                          : system->Shm == nullptr           ? "wl_shm"
+                          : !system->HasXdgWmBase            ? "xdg_wm_base"
+                                                             : nullptr;
+    if (missing != nullptr) {
+        why = "The Wayland compositor at " + socket + " offers no " + missing;
+        // What was bound goes with the connection.
+        wl_display_disconnect(display);
+        system->Display = nullptr;
+        system.release();
+        return nullptr;
+    }
+    system->PaceQueue = wl_display_create_queue(display);
+    system->Decor = libdecor_new(display, &DecorInterface);
+    if (system->Decor == nullptr) {
+        why = "libdecor cannot start on the Wayland compositor at " + socket;
+        return nullptr;
+    }
+    connected = system.get();
+    return system;
+}
+
+TWaylandWindowSystem& Wayland()
+{
+    return *connected;
+}
+
+void TWaylandWindowSystem::Lost()
+{
+    const int error = wl_display_get_error(Display);
+    std::fflush(stdout);
+    std::fprintf(stderr, "torvani: the connection to the Wayland compositor at %s is lost: %s\n",
+                 SocketName().c_str(), std::strerror(error != 0 ? error : EPIPE));
+    std::_Exit(1);
+}
+
+void TWaylandWindowSystem::ReadEvents(int timeout)
+{
+    while (wl_display_prepare_read_queue(Display, PaceQueue) != 0)
+        if (wl_display_dispatch_queue_pending(Display, PaceQueue) < 0)
+            Lost();
+    if (wl_display_flush(Display) < 0 && errno != EAGAIN) {
+        wl_display_cancel_read(Display);
+        Lost();
+    }
+    pollfd connection{wl_display_get_fd(Display), POLLIN, 0};
+    const int ready = poll(&connection, 1, timeout);
+    if (ready > 0 && (connection.revents & POLLIN) != 0) {
+        if (wl_display_read_events(Display) < 0)
+            Lost();
+    } else {
+        wl_display_cancel_read(Display);
+        if (ready > 0 && (connection.revents & (POLLERR | POLLHUP)) != 0)
+            Lost();
+    }
+    if (wl_display_dispatch_queue_pending(Display, PaceQueue) < 0)
+        Lost();
+}
+
+void TWaylandWindowSystem::Pump(int timeout)
+{
+    // Events already queued are handled first, and then none is waited for.
+    const int handled = wl_display_dispatch_pending(Display);
+    if (handled < 0)
+        Lost();
+    for (const TWaylandToplevel* toplevel : Toplevels)
+        if (toplevel->HasWork())
+            timeout = 0;
+    if (handled > 0)
+        timeout = 0;
+    ReadEvents(timeout);
+    if (wl_display_dispatch_pending(Display) < 0)
+        Lost();
+    // By index: a repaint may show or take away a toplevel.
+    for (std::size_t i = 0; i < Toplevels.size(); ++i)
+        Toplevels[i]->AfterDispatch();
+    if (wl_display_flush(Display) < 0 && errno != EAGAIN)
+        Lost();
+}
+
+void TWaylandWindowSystem::DispatchPending()
+{
+    Pump(0);
+}
+
+// A toplevel with a repaint or a commit to make is not waited past; a commit waiting for its frame
+// callback is woken by it.
+void TWaylandWindowSystem::WaitForEvents()
+{
+    Pump(-1);
+}
+
+int TWaylandWindowSystem::ScaleOf(const std::vector<wl_output*>& entered) const
+{
+    int scale = 0;
+    for (const TOutput& output : Outputs) {
+        const bool on = entered.empty() || std::find(entered.begin(), entered.end(), output.Output) != entered.end();
+        if (on)
+            scale = std::max(scale, output.Scale);
+    }
+    return scale > 0 ? scale : 1;
+}
+
+std::string TWaylandWindowSystem::PageTransport() const
+{
+    return "a ring of 3 wl_shm buffers on a subsurface, committed at the frame callback";
+}

@@ -1,0 +1,206 @@
+#include "WaylandDesktop.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto StartTimeout = 30s;
+
+std::string Slurp(const fs::path& path)
+{
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+} // namespace
+
+const char* CompositorName(TCompositor kind)
+{
+    switch (kind) {
+    case TCompositor::WestonHeadless:
+        return "WestonHeadless";
+    case TCompositor::WestonX11:
+        return "WestonX11";
+    case TCompositor::Mutter:
+        return "Mutter";
+    }
+    return "?";
+}
+
+TProcessGroup::TProcessGroup(const std::vector<std::string>& command, const fs::path& folder,
+                             const std::vector<std::string>& environment, const fs::path& log)
+{
+    pid_ = fork();
+    if (pid_ < 0)
+        throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        setpgid(0, 0);
+        if (chdir(folder.c_str()) != 0)
+            _exit(126);
+        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (out >= 0) {
+            dup2(out, STDOUT_FILENO);
+            dup2(out, STDERR_FILENO);
+        }
+        for (const std::string& entry : environment) {
+            const std::size_t equals = entry.find('=');
+            const std::string name = entry.substr(0, equals), value = entry.substr(equals + 1);
+            if (value.empty())
+                unsetenv(name.c_str());
+            else
+                setenv(name.c_str(), value.c_str(), 1);
+        }
+        std::vector<char*> argv;
+        for (const std::string& arg : command)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    setpgid(pid_, pid_);
+}
+
+TProcessGroup::~TProcessGroup()
+{
+    if (!exitCode_) {
+        kill(-pid_, SIGTERM);
+        if (!WaitForExit(3s)) {
+            kill(-pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    // What the leader started and left behind goes too.
+    kill(-pid_, SIGKILL);
+}
+
+void TProcessGroup::Kill()
+{
+    kill(-pid_, SIGKILL);
+}
+
+std::optional<int> TProcessGroup::WaitForExit(std::chrono::milliseconds timeout)
+{
+    const Clock::time_point deadline = Clock::now() + timeout;
+    while (!exitCode_) {
+        int status = 0;
+        const pid_t done = waitpid(pid_, &status, WNOHANG);
+        if (done == pid_)
+            exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        else if (Clock::now() >= deadline)
+            return std::nullopt;
+        else
+            std::this_thread::sleep_for(5ms);
+    }
+    return exitCode_;
+}
+
+bool TProcessGroup::Running()
+{
+    return !WaitForExit(0ms).has_value();
+}
+
+TWaylandDesktop::TWaylandDesktop(TCompositor kind, const fs::path& scratch, int scale,
+                                 const std::vector<std::string>& config)
+    : kind_(kind), scale_(scale), scratch_(scratch)
+{
+    fs::create_directories(scratch_);
+    runtime_ = scratch_ / "runtime";
+    fs::create_directories(runtime_);
+    fs::permissions(runtime_, fs::perms::owner_all, fs::perm_options::replace);
+    socket_ = "torvani-wl-" + std::to_string(getpid()) + "-" + CompositorName(kind);
+    const fs::path log = scratch_ / "compositor.log";
+
+    std::vector<std::string> environment{"XDG_RUNTIME_DIR=" + runtime_.string(), "WAYLAND_DISPLAY=", "DISPLAY="};
+    std::vector<std::string> command;
+    if (kind_ == TCompositor::Mutter) {
+        command = {"dbus-run-session", "--", "mutter", "--headless", "--virtual-monitor", "1280x1024",
+                   "--wayland", "--no-x11", "--wayland-display", socket_};
+    } else {
+        // No panel and no launcher: a stray click must start nothing.
+        std::ofstream ini(scratch_ / "weston.ini");
+        ini << "[core]\nidle-time=0\n[shell]\npanel-position=none\nlocking=false\n";
+        for (const std::string& line : config)
+            ini << line << "\n";
+        ini.close();
+        command = {"weston", "--use-pixman", "--debug", "--socket=" + socket_,
+                   "--config=" + (scratch_ / "weston.ini").string(), "--scale=" + std::to_string(scale)};
+        if (kind_ == TCompositor::WestonX11) {
+            const std::vector<std::string> larger{"-screen", "0", "2000x1400x24"};
+            xServer_ = scale == 1 ? std::make_unique<TXServer>() : std::make_unique<TXServer>(larger);
+            xDisplay_ = xServer_->Display();
+            environment.back() = "DISPLAY=" + xDisplay_;
+            command.push_back("--backend=x11-backend.so");
+            command.push_back("--width=" + std::to_string(OutputWidth() / scale));
+            command.push_back("--height=" + std::to_string(OutputHeight() / scale));
+        } else {
+            command.push_back("--backend=headless-backend.so");
+            command.push_back("--width=1280");
+            command.push_back("--height=1024");
+        }
+    }
+    compositor_ = std::make_unique<TProcessGroup>(command, scratch_, environment, log);
+    WaitForSocket(log);
+}
+
+TWaylandDesktop::~TWaylandDesktop() = default;
+
+// The socket exists once the compositor listens; weston's shell, which maps windows, comes a
+// moment later, and mutter's monitor too, so a client's first window may wait a little.
+void TWaylandDesktop::WaitForSocket(const fs::path& log)
+{
+    const Clock::time_point deadline = Clock::now() + StartTimeout;
+    while (!fs::exists(runtime_ / socket_)) {
+        if (!compositor_->Running() || Clock::now() >= deadline)
+            throw std::runtime_error(std::string(CompositorName(kind_)) + " did not start:\n" + Slurp(log));
+        std::this_thread::sleep_for(10ms);
+    }
+    std::this_thread::sleep_for(kind_ == TCompositor::Mutter ? 1s : 300ms);
+}
+
+std::vector<std::string> TWaylandDesktop::Environment() const
+{
+    return {"XDG_RUNTIME_DIR=" + runtime_.string(), "WAYLAND_DISPLAY=" + socket_, "DISPLAY="};
+}
+
+// weston's X11 output is the X server's first window, at the root's origin.
+TBitmap TWaylandDesktop::Screen(TXClient& client) const
+{
+    if (kind_ != TCompositor::WestonX11)
+        throw std::logic_error("only weston's X11 output can be read back exactly");
+    return client.Screenshot(client.Root(), {0, 0, OutputWidth(), OutputHeight()});
+}
+
+void TWaylandDesktop::WakePointer(TXClient& client) const
+{
+    client.MovePointer(OutputWidth() + 40, OutputHeight() + 40);
+    std::this_thread::sleep_for(50ms);
+    client.MovePointer(OutputWidth() / 2, OutputHeight() / 2);
+    std::this_thread::sleep_for(50ms);
+}
+
+std::optional<TRect> FindClientArea(const TBitmap& screen, int width, int height, int bandTop, TColor color)
+{
+    for (int y = 0; y < screen.Height(); ++y) {
+        int run = 0;
+        for (int x = 0; x < screen.Width(); ++x) {
+            run = screen.Row(y)[x] == color ? run + 1 : 0;
+            if (run == width) {
+                const int left = x + 1 - width, top = y - bandTop;
+                return TRect{left, top, left + width, top + height};
+            }
+        }
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,91 @@
+// A Wayland compositor of the tests' own, for the program to run on natively: weston on its
+// headless output, weston on an X server of its own (so that the screen can be read back exactly
+// and driven with XTest, which the headless output has no seat for), or GNOME's mutter on a
+// virtual monitor. Each runs in a runtime folder of its own, on a socket of its own, in a process
+// group of its own, and is gone with the object.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "XServer.h"
+
+enum class TCompositor { WestonHeadless, WestonX11, Mutter };
+
+const char* CompositorName(TCompositor kind);
+
+// A process in a group of its own, so that it and whatever it starts end together.
+class TProcessGroup {
+public:
+    // `environment` entries ("NAME=value", or "NAME=" to take it away) change the child's copy of
+    // ours; output goes to `log`.
+    TProcessGroup(const std::vector<std::string>& command, const std::filesystem::path& folder,
+                  const std::vector<std::string>& environment, const std::filesystem::path& log);
+    ~TProcessGroup();
+    TProcessGroup(const TProcessGroup&) = delete;
+    TProcessGroup& operator=(const TProcessGroup&) = delete;
+
+    std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
+    bool Running();
+    // Ends the group at once, as a crash would.
+    void Kill();
+    pid_t Id() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> exitCode_;
+};
+
+class TWaylandDesktop {
+public:
+    // `scale` is the output's; `config` lines go to weston's configuration file. Raises
+    // std::runtime_error when the compositor does not come up.
+    TWaylandDesktop(TCompositor kind, const std::filesystem::path& scratch, int scale = 1,
+                    const std::vector<std::string>& config = {});
+    ~TWaylandDesktop();
+    TWaylandDesktop(const TWaylandDesktop&) = delete;
+    TWaylandDesktop& operator=(const TWaylandDesktop&) = delete;
+
+    TCompositor Kind() const { return kind_; }
+    const std::string& Socket() const { return socket_; }
+    const std::filesystem::path& RuntimeDir() const { return runtime_; }
+    // What a program run on the compositor natively needs: its runtime folder and socket, and no
+    // X display.
+    std::vector<std::string> Environment() const;
+    // The X server weston's output window is on (WestonX11 only), and the output's place there.
+    const std::string& XDisplay() const { return xDisplay_; }
+    // The output's size in pixels of the X server, whose screen is larger, so that the pointer can
+    // leave it.
+    int OutputWidth() const { return scale_ == 1 ? 1200 : 1800; }
+    int OutputHeight() const { return scale_ == 1 ? 960 : 1300; }
+
+    // What the output shows now (WestonX11 only): read from its X window, exactly.
+    TBitmap Screen(TXClient& client) const;
+    // Sends the pointer out of weston's window and back in: weston's X11 output takes no motion
+    // until the pointer has entered it.
+    void WakePointer(TXClient& client) const;
+
+    // Ends the compositor, as a crash would.
+    void Kill() { compositor_->Kill(); }
+
+private:
+    void WaitForSocket(const std::filesystem::path& log);
+
+    TCompositor kind_;
+    int scale_;
+    std::filesystem::path scratch_;
+    std::filesystem::path runtime_;
+    std::string socket_;
+    std::unique_ptr<TXServer> xServer_;
+    std::string xDisplay_;
+    std::unique_ptr<TProcessGroup> compositor_;
+};
+
+// Where the main window's client area is on a screen: the top-left corner of the band under its
+// page, found as the first full row of the form's colour `width` pixels long, less `bandTop`.
+std::optional<TRect> FindClientArea(const TBitmap& screen, int width, int height, int bandTop, TColor color);
