@@ -162,8 +162,10 @@ int RunFrames(const Options& options)
         const Clock::time_point start = Clock::now();
         if (options.window)
             Application->ProcessMessages();
+        // The application's idle event, as the program's loop raises it: the frame step, and the
+        // pace told that a frame ran, which keeps it out of view too.
         bool idleDone = true;
-        Form1->ApplicationEvents1Idle(Application, idleDone);
+        Application->Idle(idleDone);
         busy += Clock::now() - start;
         ++done;
         if (options.dumps.count(done) != 0)
