@@ -1,17 +1,26 @@
 // The tools on real files. torvani-frames on the bundled pictures: the pages it dumps are checked
 // against pages composed here from the slots' state alone, pixel by pixel, without the canvas or
 // the background pass. Both tools: what their failures say, a display that cannot be opened (the
-// program's too), and files written whole or not at all.
+// program's too), files written whole or not at all, and what a killed dump leaves behind.
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -118,17 +127,19 @@ TEST_F(FramesTool, DumpedPagesAreRightToThePixel)
     EXPECT_GT(activeSeen, 0) << "the dumped frames should show sprites";
 }
 
-// Each failure names what it is about: the picture, the folder with the system's reason, the
-// file; the loader's own message is kept whole, and stays torvani-bmp's last line.
+// Each failure names what it is about: the picture, the folder or the file, these two with the
+// system's reason; the loader's own message is kept whole, and stays torvani-bmp's last line. (The
+// tests run as root, whom no permission stops: the reasons here are the ones root meets too.)
 TEST_F(FramesTool, FailuresSayWhatAndWhere)
 {
-    enum class Spoil { Remove, NotABitmap, CutShort, FolderInTheWay, None };
+    enum class Spoil { Remove, NotABitmap, CutShort, FolderInTheWay, FifoInTheWay, None };
     struct Row {
         Spoil spoil;
-        const char* file;
-        const char* command;
-        const char* message;
+        std::string file;
+        std::string command;
+        std::string message;
     };
+    const std::string tooLong(256, 'n');
     const Row rows[] = {
         {Spoil::Remove, "BG2.bmp", "torvani-frames --frames 3", "Cannot open file BG2.bmp\n"},
         {Spoil::CutShort, "BG1.bmp", "torvani-frames --frames 3", "BG1.bmp: Stream read error\n"},
@@ -136,11 +147,17 @@ TEST_F(FramesTool, FailuresSayWhatAndWhere)
         {Spoil::None, "", "torvani-frames --frames 3 --dump 1 --out BG1.bmp/frames",
          "Cannot create folder BG1.bmp/frames: Not a directory\n"},
         {Spoil::FolderInTheWay, "frames/frame-1.bmp", "torvani-frames --frames 3 --dump 1 --out frames",
-         "Cannot create file frames/frame-1.bmp\n"},
+         "Cannot create file frames/frame-1.bmp: Is a directory\n"},
+        {Spoil::FifoInTheWay, "frames/frame-1.bmp", "torvani-frames --frames 3 --dump 1 --out frames",
+         "Cannot create file frames/frame-1.bmp: Not a regular file\n"},
         {Spoil::NotABitmap, "UnitR.bmp", "torvani-bmp UnitR.bmp out.ppm",
          "torvani-bmp: cannot load UnitR.bmp: the file starts with x x, not with B M\nBitmap image is not valid\n"},
         {Spoil::Remove, "UnitR.bmp", "torvani-bmp UnitR.bmp out.ppm", "Cannot open file UnitR.bmp\n"},
-        {Spoil::None, "", "torvani-bmp UnitR.bmp no-such-folder/out.ppm", "Cannot create file no-such-folder/out.ppm\n"},
+        {Spoil::None, "", "torvani-bmp UnitR.bmp no-such-folder/out.ppm",
+         "Cannot create file no-such-folder/out.ppm: No such file or directory\n"},
+        {Spoil::None, "", "torvani-bmp UnitR.bmp UnitL.bmp/out.ppm",
+         "Cannot create file UnitL.bmp/out.ppm: Not a directory\n"},
+        {Spoil::None, "", "torvani-bmp UnitR.bmp " + tooLong, "Cannot create file " + tooLong + ": File name too long\n"},
         {Spoil::None, "", "torvani-bmp UnitR.bmp - > /dev/full", "Cannot write to standard output\n"},
     };
     for (const Row& row : rows) {
@@ -159,13 +176,20 @@ TEST_F(FramesTool, FailuresSayWhatAndWhere)
         case Spoil::FolderInTheWay:
             std::filesystem::create_directories(row.file);
             break;
+        case Spoil::FifoInTheWay:
+            std::filesystem::create_directories(std::filesystem::path(row.file).parent_path());
+            std::filesystem::remove(row.file);
+            ASSERT_EQ(mkfifo(row.file.c_str(), 0600), 0);
+            break;
         case Spoil::None:
             break;
         }
-        EXPECT_EQ(RunShell(std::string(TORVANI_BIN_DIR) + "/" + row.command + " 2> stderr.txt"), 1);
+        // Held on the FIFO, a tool would end with timeout's 124 instead of hanging the test.
+        EXPECT_EQ(RunShell("timeout 10 " + std::string(TORVANI_BIN_DIR) + "/" + row.command + " 2> stderr.txt"), 1);
         EXPECT_EQ(Slurp("stderr.txt"), row.message);
     }
     EXPECT_FALSE(std::filesystem::exists("out.ppm"));
+    EXPECT_EQ(FileNames("frames"), std::set<std::string>{"frame-1.bmp"});
 }
 
 // Where no X server answers, the failure is the program's own message, not the toolkit's exit:
@@ -214,8 +238,8 @@ TEST_F(FramesTool, FileThatCannotBeWrittenWholeLeavesTheOldOne)
         const char* message;
     };
     const Row rows[] = {
-        {"torvani-frames --frames 10 --dump 5", "frame-5.bmp", "Cannot create file ./frame-5.bmp\n"},
-        {"torvani-bmp BG1.bmp BG1.ppm", "BG1.ppm", "Cannot create file BG1.ppm\n"},
+        {"torvani-frames --frames 10 --dump 5", "frame-5.bmp", "Cannot create file ./frame-5.bmp: File too large\n"},
+        {"torvani-bmp BG1.bmp BG1.ppm", "BG1.ppm", "Cannot create file BG1.ppm: File too large\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.command);
@@ -260,5 +284,133 @@ TEST_F(FramesTool, PictureThatIsAFifoIsReportedAtOnce)
             "timeout 10 " + std::string(TORVANI_BIN_DIR) + "/" + row.command + " > /dev/null 2> stderr.txt";
         EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
         EXPECT_EQ(Slurp("stderr.txt"), row.message);
+    }
+}
+
+namespace {
+
+extern "C" char** environ;
+
+// A tool started in the background with its output thrown away, on its own preloaded library
+// when one is named.
+pid_t StartTool(const std::vector<std::string>& args, const std::string& preload)
+{
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        if (std::string_view(*entry).substr(0, 11) != "LD_PRELOAD=")
+            environment.emplace_back(*entry);
+    if (!preload.empty())
+        environment.push_back("LD_PRELOAD=" + preload);
+    std::vector<char*> argv, envp;
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& entry : environment)
+        envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDOUT_FILENO);
+        ::dup2(null, STDERR_FILENO);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// What the process has open in the folder, as the kernel names it, once it has anything open
+// there; nothing if it ends first, or does not within a while.
+std::optional<std::string> WaitForFileOpenIn(pid_t pid, const std::filesystem::path& folder)
+{
+    const std::string prefix = std::filesystem::canonical(folder).string() + "/";
+    const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < end) {
+        std::error_code error;
+        for (const auto& fd : std::filesystem::directory_iterator(fds, error)) {
+            const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+            if (!error && target.rfind(prefix, 0) == 0)
+                return target.substr(prefix.size());
+        }
+        if (::waitpid(pid, nullptr, WNOHANG) != 0)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return std::nullopt;
+}
+
+// What is in the folder but the pages.
+std::set<std::string> NotPages(const std::filesystem::path& folder)
+{
+    static const std::regex page("frame-[0-9]+\\.bmp");
+    std::set<std::string> others;
+    for (const std::string& name : FileNames(folder))
+        if (!std::regex_match(name, page))
+            others.insert(name);
+    return others;
+}
+
+} // namespace
+
+// "kill -9" during a long dump, ten times: where the file system keeps the page being written
+// unnamed, nothing is left; where it cannot, the page being written stays behind under its
+// temporary name until the next dump into the folder, which removes it. Each dump is killed while
+// it holds a page open, a little later into the run each time.
+TEST_F(FramesTool, KilledDumpsLeaveNoTemporaryBehind)
+{
+    struct Row {
+        const char* way;
+        std::string preload;
+        const char* open;       // what the killed dumps have open in the folder
+        std::size_t leftBehind; // what is left after the ten kills
+    };
+    const Row rows[] = {
+        {"unnamed (O_TMPFILE)", "", "#[0-9]+ \\(deleted\\)", 0},
+        {"named, O_TMPFILE refused", TORVANI_NO_UNNAMED_FILES, "\\.torvani-[0-9a-f]{8}-[0-9]+-[0-9]+\\.tmp", 1},
+    };
+    UseAssets();
+    std::string dumps = "1";
+    for (int k = 2; k <= 3200; ++k)
+        dumps.append(1, ',').append(std::to_string(k));
+    const std::string tool = std::string(TORVANI_BIN_DIR) + "/torvani-frames";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.way);
+        const std::filesystem::path out = dir_ / "out";
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directory(out);
+        for (int kill = 0; kill < 10; ++kill) {
+            const pid_t pid = StartTool({tool, "--frames", "3200", "--dump", dumps, "--out", out.string()}, row.preload);
+            ASSERT_GT(pid, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10 * kill));
+            const std::optional<std::string> open = WaitForFileOpenIn(pid, out);
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            ASSERT_TRUE(open) << "the dump ended, or never wrote";
+            EXPECT_TRUE(std::regex_match(*open, std::regex(row.open))) << *open;
+        }
+        EXPECT_EQ(NotPages(out).size(), row.leftBehind);
+        const pid_t pid = StartTool({tool, "--frames", "3", "--dump", "1,2,3", "--out", out.string()}, row.preload);
+        int status = -1;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(NotPages(out), std::set<std::string>{});
+    }
+}
+
+// The longest names a folder takes are written: the new file's own name is short whatever the
+// target's.
+TEST_F(FramesTool, BmpToolWritesNamesUpToTheFoldersLimit)
+{
+    UseAssets();
+    for (const std::size_t length : {250u, 255u}) {
+        SCOPED_TRACE(length);
+        const std::string name = std::string(length - 4, 'p') + ".ppm";
+        const std::set<std::string> before = FileNames(".");
+        ASSERT_EQ(RunShell(std::string(TORVANI_BIN_DIR) + "/torvani-bmp UnitR.bmp " + name), 0);
+        EXPECT_EQ(Slurp(name).rfind("P6\n60 41\n255\n", 0), 0u);
+        std::set<std::string> after = before;
+        after.insert(name);
+        EXPECT_EQ(FileNames("."), after);
     }
 }

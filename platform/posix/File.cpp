@@ -1,9 +1,18 @@
 #include "platform/File.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <system_error>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,6 +48,8 @@ bool WriteFully(int fd, const std::uint8_t* buffer, std::size_t n)
         const ssize_t put = ::write(fd, buffer + done, n - done);
         if (put < 0 && errno == EINTR)
             continue;
+        if (put == 0)
+            errno = EIO;
         if (put <= 0)
             return false;
         done += static_cast<std::size_t>(put);
@@ -103,12 +114,110 @@ std::string Resolved(const std::string& fileName)
     return resolved;
 }
 
-// A name beside the target that no other writer, of this process or another, is using.
-int CreateBeside(const std::string& fileName, std::string& temporary)
+std::string FolderOf(const std::string& fileName)
 {
-    static unsigned counter = 0;
+    const std::size_t slash = fileName.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : fileName.substr(0, slash);
+}
+
+// 32-bit FNV-1a: the tag needs to tell machines apart, not to resist anyone.
+std::uint32_t Hash(std::string_view text, std::uint32_t hash = 2166136261u)
+{
+    for (const unsigned char c : text)
+        hash = (hash ^ c) * 16777619u;
+    return hash;
+}
+
+// The host name and the PID namespace: where a process id names a process.
+const std::string& WriterTag()
+{
+    static const std::string tag = [] {
+        char host[256] = {};
+        ::gethostname(host, sizeof host - 1);
+        struct stat pidNamespace {};
+        ::stat("/proc/self/ns/pid", &pidNamespace);
+        const std::string where = std::string(host) + '\n' + std::to_string(pidNamespace.st_dev) + ':' +
+                                  std::to_string(pidNamespace.st_ino);
+        char hex[9];
+        std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(Hash(where)));
+        return std::string(hex);
+    }();
+    return tag;
+}
+
+constexpr std::string_view TemporaryPrefix = ".torvani-";
+constexpr std::string_view TemporarySuffix = ".tmp";
+
+// A whole number as std::to_string writes it, of at most ten digits, or nothing.
+std::optional<std::uint64_t> Number(std::string_view digits)
+{
+    if (digits.empty() || digits.size() > 10 || (digits[0] == '0' && digits.size() > 1))
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return value;
+}
+
+// The writing process of a name exactly of TemporaryName's pattern with this machine's tag, or 0.
+pid_t WriterOf(std::string_view name)
+{
+    const std::string head = std::string(TemporaryPrefix) + WriterTag() + "-";
+    if (name.size() < head.size() + TemporarySuffix.size() || !name.starts_with(head) ||
+        !name.ends_with(TemporarySuffix))
+        return 0;
+    name = name.substr(head.size(), name.size() - head.size() - TemporarySuffix.size());
+    const std::size_t dash = name.find('-');
+    if (dash == std::string_view::npos)
+        return 0;
+    const std::optional<std::uint64_t> pid = Number(name.substr(0, dash)), serial = Number(name.substr(dash + 1));
+    if (!pid || !serial || *pid == 0 || *pid > static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max()))
+        return 0;
+    return static_cast<pid_t>(*pid);
+}
+
+bool IsGone(pid_t pid)
+{
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Removes the new files that writers killed before their Commit left in the folder: regular files
+// only, of our exact pattern, whose process is gone. Once for each folder a process writes into, so
+// that a long dump into one folder reads it once, not once a page.
+void RemoveLeftovers(const std::string& folder)
+{
+    static std::mutex mutex;
+    static std::set<std::string> swept;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (swept.count(folder) != 0)
+        return;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    swept.insert(folder);
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const pid_t pid = WriterOf(entry->d_name);
+        struct stat info {};
+        if (pid != 0 && IsGone(pid) && ::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode))
+            ::unlinkat(dirFd, entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+std::atomic<unsigned> serials{0};
+
+// A name beside the target that no other writer, of this process or another, is using.
+int CreateNamed(const std::string& folder, std::string& temporary)
+{
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = fileName + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp";
+        temporary = folder + "/" + TemporaryName(static_cast<std::uint64_t>(::getpid()), ++serials);
         const int fd = Open(temporary, O_WRONLY | O_CREAT | O_EXCL);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -116,60 +225,130 @@ int CreateBeside(const std::string& fileName, std::string& temporary)
     return -1;
 }
 
+// The kernel links an unnamed file in through its descriptor's entry under /proc, without which
+// only a process with CAP_DAC_READ_SEARCH could; named files are left to where it is missing.
+bool CanLinkUnnamed()
+{
+    static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+    return can;
+}
+
+// A file in the folder with no name, or -1 with errno EOPNOTSUPP where the file system (or the
+// kernel) has no such thing.
+int CreateUnnamed(const std::string& folder)
+{
+#ifdef O_TMPFILE
+    if (CanLinkUnnamed()) {
+        const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        // Kernels before O_TMPFILE take it for a folder opened to write (EISDIR); file systems
+        // without it say EOPNOTSUPP, and some EINVAL.
+        if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+            return fd;
+    }
+#endif
+    errno = EOPNOTSUPP;
+    return -1;
+}
+
+// Names the unnamed file: it gets a temporary name first, since a link cannot replace the target.
+bool LinkUnnamed(int fd, const std::string& folder, std::string& temporary)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = folder + "/" + TemporaryName(static_cast<std::uint64_t>(::getpid()), ++serials);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+std::string Reason(int error)
+{
+    return std::system_category().message(error);
+}
+
 } // namespace
+
+std::string TemporaryName(std::uint64_t processId, unsigned serial)
+{
+    return std::string(TemporaryPrefix) + WriterTag() + "-" + std::to_string(processId) + "-" +
+           std::to_string(serial) + std::string(TemporarySuffix);
+}
 
 OutputFile::OutputFile(const std::string& fileName) : fileName_(fileName), handle_(-1)
 {
     IgnoreFileSizeSignal();
     if (fileName.find('\0') != std::string::npos)
-        Fail();
+        Fail(Reason(EINVAL));
     target_ = Resolved(fileName);
     // Replacing is for files: a folder, a FIFO or a device in the target's place is left alone.
     struct stat info {};
     const bool exists = ::stat(target_.c_str(), &info) == 0;
+    // A name longer than the folder takes would fail only at the rename, after the whole write.
+    if (!exists && errno == ENAMETOOLONG)
+        Fail(Reason(errno));
+    if (exists && S_ISDIR(info.st_mode))
+        Fail(Reason(EISDIR));
     if (exists && !S_ISREG(info.st_mode))
-        Fail();
-    handle_ = CreateBeside(target_, temporary_);
+        Fail("Not a regular file");
+    const std::string folder = FolderOf(target_);
+    RemoveLeftovers(folder);
+    handle_ = CreateUnnamed(folder);
+    named_ = handle_ < 0 && errno == EOPNOTSUPP;
+    if (named_)
+        handle_ = CreateNamed(folder, temporary_);
+    if (handle_ < 0)
+        Fail(Reason(errno));
     // The new file keeps the old one's permissions.
-    if (handle_ < 0 || (exists && ::fchmod(static_cast<int>(handle_), info.st_mode & 07777) != 0))
-        Fail();
+    if (exists && ::fchmod(static_cast<int>(handle_), info.st_mode & 07777) != 0)
+        Fail(Reason(errno));
 }
 
 OutputFile::~OutputFile()
 {
     if (handle_ >= 0) {
         ::close(static_cast<int>(handle_));
-        ::unlink(temporary_.c_str());
+        if (named_)
+            ::unlink(temporary_.c_str());
     }
 }
 
 void OutputFile::Write(const std::uint8_t* data, std::size_t size)
 {
-    if (handle_ < 0 || !WriteFully(static_cast<int>(handle_), data, size))
-        Fail();
+    if (handle_ < 0)
+        Fail(Reason(EBADF));
+    if (!WriteFully(static_cast<int>(handle_), data, size))
+        Fail(Reason(errno));
 }
 
 void OutputFile::Commit()
 {
     const int fd = static_cast<int>(handle_);
-    if (fd < 0 || ::fsync(fd) != 0)
-        Fail();
+    if (fd < 0)
+        Fail(Reason(EBADF));
+    if (::fsync(fd) != 0 || (!named_ && !LinkUnnamed(fd, FolderOf(target_), temporary_)))
+        Fail(Reason(errno));
+    named_ = true;
     handle_ = -1;
     // A failing close (a full disk on some file systems) is a failed write.
     if (::close(fd) != 0 || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        const int error = errno;
         ::unlink(temporary_.c_str());
-        Fail();
+        Fail(Reason(error));
     }
 }
 
-void OutputFile::Fail()
+void OutputFile::Fail(const std::string& reason)
 {
     if (handle_ >= 0) {
         ::close(static_cast<int>(handle_));
-        ::unlink(temporary_.c_str());
+        if (named_)
+            ::unlink(temporary_.c_str());
         handle_ = -1;
     }
-    throw Exception("Cannot create file " + fileName_);
+    throw Exception("Cannot create file " + fileName_ + ": " + reason);
 }
 
 void WriteStandardOutput(const std::uint8_t* data, std::size_t size)

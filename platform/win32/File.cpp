@@ -1,6 +1,14 @@
 #include "platform/File.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <system_error>
 
 #include <windows.h>
 
@@ -104,32 +112,159 @@ std::size_t InputFile::ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::s
 
 namespace {
 
+// In the words the tools use on every system ("Permission denied", "No space left on device"),
+// as for a folder that cannot be made; a code with no such word keeps Windows' own message.
+std::string Reason(DWORD error)
+{
+    return std::system_category().default_error_condition(static_cast<int>(error)).message();
+}
+
+std::string ErrnoReason(int error)
+{
+    return std::generic_category().message(error);
+}
+
 // Replacing is for files: a folder, a pipe, a console or a device in the target's place is left
 // alone, and so is a name the API cannot take. Asking for no access reads nothing from a device.
-bool MayReplace(const std::string& fileName)
+// Why the name may not be written, or nothing.
+std::optional<std::string> WhyNotReplace(const std::string& fileName)
 {
     const std::wstring name = FileNameW(fileName);
     if (name.empty())
-        return false;
+        return ErrnoReason(EINVAL);
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return ErrnoReason(EISDIR);
     const HANDLE file = CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | SECURITY_SQOS_PRESENT | SECURITY_ANONYMOUS,
                                     nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        if (error == ERROR_FILE_NOT_FOUND)
+            return std::nullopt;
+        return Reason(error);
     }
     std::uint64_t ignored = 0;
     const bool regular = IsRegularFile(file, &ignored);
     CloseHandle(file);
-    return regular;
+    if (!regular)
+        return "Not a regular file";
+    return std::nullopt;
 }
 
-// A name beside the target that no other writer, of this process or another, is using.
-HANDLE CreateBeside(const std::string& fileName, std::string& temporary)
+// The folder part of a name, with its separator: "" for a name in the current folder, "C:" for
+// one in a drive's current folder.
+std::string FolderPrefixOf(const std::string& fileName)
 {
-    static unsigned counter = 0;
+    const std::size_t end = fileName.find_last_of("/\\:");
+    return end == std::string::npos ? std::string() : fileName.substr(0, end + 1);
+}
+
+// 32-bit FNV-1a: the tag needs to tell machines apart, not to resist anyone.
+std::uint32_t Hash(std::string_view text, std::uint32_t hash = 2166136261u)
+{
+    for (const unsigned char c : text)
+        hash = (hash ^ c) * 16777619u;
+    return hash;
+}
+
+// The computer's name: where a process id names a process.
+const std::string& WriterTag()
+{
+    static const std::string tag = [] {
+        wchar_t computer[MAX_COMPUTERNAME_LENGTH + 1] = {};
+        DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+        if (!GetComputerNameW(computer, &size))
+            size = 0;
+        const std::string bytes(reinterpret_cast<const char*>(computer), size * sizeof(wchar_t));
+        char hex[9];
+        std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(Hash(bytes)));
+        return std::string(hex);
+    }();
+    return tag;
+}
+
+constexpr std::string_view TemporaryPrefix = ".torvani-";
+constexpr std::string_view TemporarySuffix = ".tmp";
+
+// A whole number as std::to_string writes it, of at most ten digits, or nothing.
+std::optional<std::uint64_t> Number(std::wstring_view digits)
+{
+    if (digits.empty() || digits.size() > 10 || (digits[0] == L'0' && digits.size() > 1))
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (const wchar_t c : digits) {
+        if (c < L'0' || c > L'9')
+            return std::nullopt;
+        value = value * 10 + static_cast<std::uint64_t>(c - L'0');
+    }
+    return value;
+}
+
+// The writing process of a name exactly of TemporaryName's pattern with this machine's tag, or 0.
+DWORD WriterOf(std::wstring_view name)
+{
+    const std::string head8 = std::string(TemporaryPrefix) + WriterTag() + "-";
+    const std::wstring head(head8.begin(), head8.end()), suffix(TemporarySuffix.begin(), TemporarySuffix.end());
+    if (name.size() < head.size() + suffix.size() || !name.starts_with(head) || !name.ends_with(suffix))
+        return 0;
+    name = name.substr(head.size(), name.size() - head.size() - suffix.size());
+    const std::size_t dash = name.find(L'-');
+    if (dash == std::wstring_view::npos)
+        return 0;
+    const std::optional<std::uint64_t> id = Number(name.substr(0, dash)), serial = Number(name.substr(dash + 1));
+    if (!id || !serial || *id == 0 || *id > MAXDWORD)
+        return 0;
+    return static_cast<DWORD>(*id);
+}
+
+// No process has the id, or the one that had it has ended (and another program still holds it).
+// A process of another user that cannot be opened is taken as alive.
+bool IsGone(DWORD processId)
+{
+    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
+    if (process == nullptr)
+        return GetLastError() == ERROR_INVALID_PARAMETER;
+    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
+}
+
+// Removes the new files that writers killed before their Commit left in the folder: plain files
+// only, of our exact pattern, whose process is gone. Once for each folder a process writes into, so
+// that a long dump into one folder reads it once, not once a page.
+void RemoveLeftovers(const std::string& folderPrefix)
+{
+    static std::mutex mutex;
+    static std::set<std::string> swept;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (swept.count(folderPrefix) != 0)
+        return;
+    const std::wstring prefix = folderPrefix.empty() ? std::wstring() : FileNameW(folderPrefix);
+    if (!folderPrefix.empty() && prefix.empty())
+        return;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileExW((prefix + L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                           nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    swept.insert(folderPrefix);
+    do {
+        const DWORD processId = WriterOf(found.cFileName);
+        if (processId != 0 && (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0
+            && IsGone(processId))
+            DeleteFileW((prefix + found.cFileName).c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+std::atomic<unsigned> serials{0};
+
+// A name beside the target that no other writer, of this process or another, is using.
+HANDLE CreateBeside(const std::string& folderPrefix, std::string& temporary)
+{
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = fileName + "." + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter) + ".tmp";
+        temporary = folderPrefix + TemporaryName(GetCurrentProcessId(), ++serials);
         const HANDLE file = Open(temporary, GENERIC_WRITE, CREATE_NEW);
         if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS)
             return file;
@@ -147,9 +282,12 @@ bool WriteAll(HANDLE file, const std::uint8_t* data, std::size_t size)
 {
     for (std::size_t done = 0; done < size;) {
         DWORD put = 0;
-        if (!WriteFile(file, data + done, static_cast<DWORD>(std::min(size - done, MaxTransfer)), &put, nullptr)
-            || put == 0)
+        if (!WriteFile(file, data + done, static_cast<DWORD>(std::min(size - done, MaxTransfer)), &put, nullptr))
             return false;
+        if (put == 0) {
+            SetLastError(ERROR_WRITE_FAULT);
+            return false;
+        }
         done += put;
     }
     return true;
@@ -157,15 +295,23 @@ bool WriteAll(HANDLE file, const std::uint8_t* data, std::size_t size)
 
 } // namespace
 
+std::string TemporaryName(std::uint64_t processId, unsigned serial)
+{
+    return std::string(TemporaryPrefix) + WriterTag() + "-" + std::to_string(processId) + "-" +
+           std::to_string(serial) + std::string(TemporarySuffix);
+}
+
 OutputFile::OutputFile(const std::string& fileName)
     : fileName_(fileName), handle_(reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE))
 {
-    if (!MayReplace(fileName))
-        Fail();
+    if (const std::optional<std::string> why = WhyNotReplace(fileName))
+        Fail(*why);
     target_ = fileName;
-    handle_ = reinterpret_cast<std::intptr_t>(CreateBeside(target_, temporary_));
+    const std::string folderPrefix = FolderPrefixOf(target_);
+    RemoveLeftovers(folderPrefix);
+    handle_ = reinterpret_cast<std::intptr_t>(CreateBeside(folderPrefix, temporary_));
     if (HandleOf(handle_) == INVALID_HANDLE_VALUE)
-        Fail();
+        Fail(Reason(GetLastError()));
 }
 
 OutputFile::~OutputFile()
@@ -178,31 +324,36 @@ OutputFile::~OutputFile()
 
 void OutputFile::Write(const std::uint8_t* data, std::size_t size)
 {
-    if (HandleOf(handle_) == INVALID_HANDLE_VALUE || !WriteAll(HandleOf(handle_), data, size))
-        Fail();
+    if (HandleOf(handle_) == INVALID_HANDLE_VALUE)
+        Fail(Reason(ERROR_INVALID_HANDLE));
+    if (!WriteAll(HandleOf(handle_), data, size))
+        Fail(Reason(GetLastError()));
 }
 
 void OutputFile::Commit()
 {
     const HANDLE file = HandleOf(handle_);
-    if (file == INVALID_HANDLE_VALUE || !FlushFileBuffers(file))
-        Fail();
+    if (file == INVALID_HANDLE_VALUE)
+        Fail(Reason(ERROR_INVALID_HANDLE));
+    if (!FlushFileBuffers(file))
+        Fail(Reason(GetLastError()));
     handle_ = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
     const std::wstring from = FileNameW(temporary_), to = FileNameW(target_);
     if (!CloseHandle(file) || !MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = GetLastError();
         DeleteNamed(temporary_);
-        Fail();
+        Fail(Reason(error));
     }
 }
 
-void OutputFile::Fail()
+void OutputFile::Fail(const std::string& reason)
 {
     if (HandleOf(handle_) != INVALID_HANDLE_VALUE) {
         CloseHandle(HandleOf(handle_));
         DeleteNamed(temporary_);
         handle_ = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
     }
-    throw Exception("Cannot create file " + fileName_);
+    throw Exception("Cannot create file " + fileName_ + ": " + reason);
 }
 
 void WriteStandardOutput(const std::uint8_t* data, std::size_t size)

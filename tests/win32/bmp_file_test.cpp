@@ -74,13 +74,15 @@ TEST(BmpFileOnWindows, PipesAndDevicesAreNoFiles)
     {
         PipeServer server(pipeW);
         ASSERT_TRUE(server.Ok());
-        EXPECT_EQ(RaisedBy([&] { WriteBmp24(pipe, bitmap.Pixels()); }), "Cannot create file " + pipe);
+        EXPECT_EQ(RaisedBy([&] { WriteBmp24(pipe, bitmap.Pixels()); }),
+                  "Cannot create file " + pipe + ": Not a regular file");
         EXPECT_EQ(server.Waiting(), 0u);
     }
     for (const std::string name : {"NUL", "CON", "BG1.bmp\\..\\NUL"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(RaisedBy([&] { LoadBmpFile(name); }), "Cannot open file " + name);
-        EXPECT_EQ(RaisedBy([&] { WriteBmp24(name, bitmap.Pixels()); }), "Cannot create file " + name);
+        EXPECT_EQ(RaisedBy([&] { WriteBmp24(name, bitmap.Pixels()); }),
+                  "Cannot create file " + name + ": Not a regular file");
     }
 }
 
