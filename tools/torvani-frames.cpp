@@ -18,6 +18,7 @@
 
 #include "platform/Bmp.h"
 #include "platform/Forms.h"
+#include "tools/ToolCommon.h"
 #include "ui/Unit2.h"
 
 namespace {
@@ -52,6 +53,8 @@ const char* const Help =
     "The last line on standard output is \"frames N seconds S fps F\". Exit status: 0 when all\n"
     "frames ran; 1 when a picture cannot be loaded or a file written, with the reason on\n"
     "standard error; 2 for wrong arguments.\n";
+
+const TToolText Text{"torvani-frames", Usage, Help};
 
 // Wrong arguments, with what is wrong and where.
 struct BadArguments {
@@ -181,15 +184,8 @@ int RunFrames(const Options& options)
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && std::string_view(argv[1]) == "--help") {
-        std::fputs(Usage, stdout);
-        std::fputs(Help, stdout);
-        return 0;
-    }
-    if (argc == 2 && std::string_view(argv[1]) == "--version") {
-        std::puts("torvani-frames " TORVANI_VERSION);
-        return 0;
-    }
+    if (const std::optional<int> answered = AnswerHelpOrVersion(argc, argv, Text))
+        return *answered;
     Options options;
     try {
         options = Parse(argc, argv);
