@@ -78,3 +78,7 @@ inline void WriteWholeFile(const std::string& fileName, const std::uint8_t* data
 // Bytes to standard output as they are, with no translation of line ends. Raises
 // Exception("Cannot write to standard output") when they cannot all be written.
 void WriteStandardOutput(const std::uint8_t* data, std::size_t size);
+
+// Whether standard error is a terminal (a console on Windows), where a line rewritten in place
+// can show how far a long run has got.
+bool StandardErrorIsTerminal();

@@ -1,7 +1,8 @@
 // The tools on real files. torvani-frames on the bundled pictures: the pages it dumps are checked
 // against pages composed here from the slots' state alone, pixel by pixel, without the canvas or
-// the background pass. Both tools: what their failures say, a display that cannot be opened (the
-// program's too), files written whole or not at all, and what a killed dump leaves behind.
+// the background pass, and its progress on a terminal. Both tools: what their failures say, a
+// display that cannot be opened (the program's too), files written whole or not at all, and what
+// a killed dump leaves behind.
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -412,5 +413,51 @@ TEST_F(FramesTool, BmpToolWritesNamesUpToTheFoldersLimit)
         std::set<std::string> after = before;
         after.insert(name);
         EXPECT_EQ(FileNames("."), after);
+    }
+}
+
+// On a terminal a long run shows how far it has got on standard error, a few times a second at
+// most, on one line that is gone before the last line; on a pipe or in a file, nothing.
+TEST_F(FramesTool, ProgressShowsOnATerminalOnly)
+{
+    UseAssets();
+    const std::string run = std::string(TORVANI_BIN_DIR) + "/torvani-frames --frames 40000";
+    struct Row {
+        const char* where;
+        std::string command; // leaves in out.txt what the terminal, or the pipe, received
+        bool progress;
+    };
+    const Row rows[] = {
+        {"terminal", "script -qec '" + run + "' /dev/null > out.txt", true},
+        {"pipe", run + " 2>&1 | cat > out.txt", false},
+        {"file", run + " > out.txt 2>&1", false},
+    };
+    const std::regex update("\r([0-9]+) of 40000 frames, [0-9]+ fps, [0-9]+:[0-9]{2} left *");
+    const std::regex last("frames 40000 seconds [0-9.]+ fps [0-9.]+\r?\n");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.where);
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(RunShell(row.command), 0);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::string text = Slurp("out.txt");
+        std::size_t updates = 0;
+        long previous = 0;
+        std::smatch match;
+        while (std::regex_search(text, match, update, std::regex_constants::match_continuous)) {
+            ++updates;
+            EXPECT_GT(std::stol(match[1]), previous);
+            previous = std::stol(match[1]);
+            text = match.suffix();
+        }
+        if (row.progress) {
+            EXPECT_GT(updates, 0u);
+            EXPECT_LE(updates, static_cast<std::size_t>(seconds * 4) + 1) << "in " << seconds << " s";
+            // Gone: spaces over the line, and back to its start.
+            const std::size_t cleared = text.find_first_not_of(' ', 1);
+            ASSERT_TRUE(text.size() > 1 && text[0] == '\r' && cleared != std::string::npos && text[cleared] == '\r')
+                << text;
+            text.erase(0, cleared + 1);
+        }
+        EXPECT_TRUE(std::regex_match(text, last)) << text;
     }
 }

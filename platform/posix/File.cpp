@@ -357,3 +357,8 @@ void WriteStandardOutput(const std::uint8_t* data, std::size_t size)
     if (!WriteFully(STDOUT_FILENO, data, size))
         throw Exception("Cannot write to standard output");
 }
+
+bool StandardErrorIsTerminal()
+{
+    return ::isatty(STDERR_FILENO) == 1;
+}

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <system_error>
 
+#include <io.h>
 #include <windows.h>
 
 #include "platform/SysUtils.h"
@@ -361,4 +362,9 @@ void WriteStandardOutput(const std::uint8_t* data, std::size_t size)
     const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     if (out == nullptr || out == INVALID_HANDLE_VALUE || !WriteAll(out, data, size))
         throw Exception("Cannot write to standard output");
+}
+
+bool StandardErrorIsTerminal()
+{
+    return _isatty(_fileno(stderr)) != 0;
 }
