@@ -416,12 +416,14 @@ TEST(WholeFile, NamesUpToTheFoldersLimitAreWritten)
 }
 
 // A writer killed before its Commit leaves its new file behind where the file system cannot keep
-// it unnamed. The next writer into the folder removes those whose process is gone, and nothing
-// else: not a live writer's, not another machine's, not a name only like ours, nor a folder.
+// it unnamed. The next writer into the folder removes those whose process is gone, and those with
+// its own id, which an earlier process with the same id left; and nothing else: not a live
+// writer's, not another machine's, not a name only like ours, nor a folder.
 TEST(WholeFile, LeftoversOfEndedWritersAreRemovedAndNothingElse)
 {
     const TempFile target({'o', 'l', 'd'}, "frame-1.bmp");
-    const std::uint64_t ended = EndedProcessId(), alive = OwnProcessId();
+    const TLiveProcess alive;
+    const std::uint64_t ended = EndedProcessId();
     const std::string endedPid = std::to_string(ended);
     std::string otherMachine = TemporaryName(ended, 2);
     const std::size_t tag = std::string(".torvani-").size();
@@ -435,7 +437,8 @@ TEST(WholeFile, LeftoversOfEndedWritersAreRemovedAndNothingElse)
     const Row rows[] = {
         {TemporaryName(ended, 1), false, false},
         {TemporaryName(ended, 4000000000u), false, false},
-        {TemporaryName(alive, 1), false, true},
+        {TemporaryName(OwnProcessId(), 1), false, false},
+        {TemporaryName(alive.Id(), 1), false, true},
         {otherMachine, false, true},
         {leadingZero, false, true},
         {TemporaryName(ended, 5) + ".bak", false, true},

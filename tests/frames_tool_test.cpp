@@ -18,13 +18,12 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "BackgroundProcess.h"
 #include "SceneFixture.h"
 #include "ScratchFolder.h"
 #include "platform/Bmp.h"
@@ -290,57 +289,6 @@ TEST_F(FramesTool, PictureThatIsAFifoIsReportedAtOnce)
 
 namespace {
 
-extern "C" char** environ;
-
-// A tool started in the background with its output thrown away, on its own preloaded library
-// when one is named.
-pid_t StartTool(const std::vector<std::string>& args, const std::string& preload)
-{
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry)
-        if (std::string_view(*entry).substr(0, 11) != "LD_PRELOAD=")
-            environment.emplace_back(*entry);
-    if (!preload.empty())
-        environment.push_back("LD_PRELOAD=" + preload);
-    std::vector<char*> argv, envp;
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    for (const std::string& entry : environment)
-        envp.push_back(const_cast<char*>(entry.c_str()));
-    envp.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, STDOUT_FILENO);
-        ::dup2(null, STDERR_FILENO);
-        ::execve(argv[0], argv.data(), envp.data());
-        ::_exit(127);
-    }
-    return pid;
-}
-
-// What the process has open in the folder, as the kernel names it, once it has anything open
-// there; nothing if it ends first, or does not within a while.
-std::optional<std::string> WaitForFileOpenIn(pid_t pid, const std::filesystem::path& folder)
-{
-    const std::string prefix = std::filesystem::canonical(folder).string() + "/";
-    const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < end) {
-        std::error_code error;
-        for (const auto& fd : std::filesystem::directory_iterator(fds, error)) {
-            const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
-            if (!error && target.rfind(prefix, 0) == 0)
-                return target.substr(prefix.size());
-        }
-        if (::waitpid(pid, nullptr, WNOHANG) != 0)
-            return std::nullopt;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return std::nullopt;
-}
-
 // What is in the folder but the pages.
 std::set<std::string> NotPages(const std::filesystem::path& folder)
 {
@@ -381,7 +329,8 @@ TEST_F(FramesTool, KilledDumpsLeaveNoTemporaryBehind)
         std::filesystem::remove_all(out);
         std::filesystem::create_directory(out);
         for (int kill = 0; kill < 10; ++kill) {
-            const pid_t pid = StartTool({tool, "--frames", "3200", "--dump", dumps, "--out", out.string()}, row.preload);
+            const pid_t pid =
+                StartInBackground({tool, "--frames", "3200", "--dump", dumps, "--out", out.string()}, row.preload);
             ASSERT_GT(pid, 0);
             std::this_thread::sleep_for(std::chrono::milliseconds(10 * kill));
             const std::optional<std::string> open = WaitForFileOpenIn(pid, out);
@@ -391,10 +340,9 @@ TEST_F(FramesTool, KilledDumpsLeaveNoTemporaryBehind)
             EXPECT_TRUE(std::regex_match(*open, std::regex(row.open))) << *open;
         }
         EXPECT_EQ(NotPages(out).size(), row.leftBehind);
-        const pid_t pid = StartTool({tool, "--frames", "3", "--dump", "1,2,3", "--out", out.string()}, row.preload);
-        int status = -1;
-        ::waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(WaitForExit(StartInBackground({tool, "--frames", "3", "--dump", "1,2,3", "--out", out.string()},
+                                                row.preload)),
+                  0);
         EXPECT_EQ(NotPages(out), std::set<std::string>{});
     }
 }

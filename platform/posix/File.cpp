@@ -1,15 +1,9 @@
 #include "platform/File.h"
 
-#include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <mutex>
-#include <optional>
-#include <set>
-#include <string_view>
 #include <system_error>
 
 #include <dirent.h>
@@ -18,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/SysUtils.h"
+#include "platform/TemporaryNames.h"
 
 namespace {
 
@@ -122,106 +117,49 @@ std::string FolderOf(const std::string& fileName)
     return slash == 0 ? "/" : fileName.substr(0, slash);
 }
 
-// 32-bit FNV-1a: the tag needs to tell machines apart, not to resist anyone.
-std::uint32_t Hash(std::string_view text, std::uint32_t hash = 2166136261u)
+std::string BaseNameOf(const std::string& fileName)
 {
-    for (const unsigned char c : text)
-        hash = (hash ^ c) * 16777619u;
-    return hash;
-}
-
-// The host name and the PID namespace: where a process id names a process.
-const std::string& WriterTag()
-{
-    static const std::string tag = [] {
-        char host[256] = {};
-        ::gethostname(host, sizeof host - 1);
-        struct stat pidNamespace {};
-        ::stat("/proc/self/ns/pid", &pidNamespace);
-        const std::string where = std::string(host) + '\n' + std::to_string(pidNamespace.st_dev) + ':' +
-                                  std::to_string(pidNamespace.st_ino);
-        char hex[9];
-        std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(Hash(where)));
-        return std::string(hex);
-    }();
-    return tag;
-}
-
-constexpr std::string_view TemporaryPrefix = ".torvani-";
-constexpr std::string_view TemporarySuffix = ".tmp";
-
-// A whole number as std::to_string writes it, of at most ten digits, or nothing.
-std::optional<std::uint64_t> Number(std::string_view digits)
-{
-    if (digits.empty() || digits.size() > 10 || (digits[0] == '0' && digits.size() > 1))
-        return std::nullopt;
-    std::uint64_t value = 0;
-    for (const char c : digits) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    return value;
-}
-
-// The writing process of a name exactly of TemporaryName's pattern with this machine's tag, or 0.
-pid_t WriterOf(std::string_view name)
-{
-    const std::string head = std::string(TemporaryPrefix) + WriterTag() + "-";
-    if (name.size() < head.size() + TemporarySuffix.size() || !name.starts_with(head) ||
-        !name.ends_with(TemporarySuffix))
-        return 0;
-    name = name.substr(head.size(), name.size() - head.size() - TemporarySuffix.size());
-    const std::size_t dash = name.find('-');
-    if (dash == std::string_view::npos)
-        return 0;
-    const std::optional<std::uint64_t> pid = Number(name.substr(0, dash)), serial = Number(name.substr(dash + 1));
-    if (!pid || !serial || *pid == 0 || *pid > static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max()))
-        return 0;
-    return static_cast<pid_t>(*pid);
-}
-
-bool IsGone(pid_t pid)
-{
-    return ::kill(pid, 0) != 0 && errno == ESRCH;
+    return fileName.substr(fileName.rfind('/') + 1);
 }
 
 // Removes the new files that writers killed before their Commit left in the folder: regular files
-// only, of our exact pattern, whose process is gone. Once for each folder a process writes into, so
-// that a long dump into one folder reads it once, not once a page.
+// only, and only leftovers by their names (see TSweep).
 void RemoveLeftovers(const std::string& folder)
 {
-    static std::mutex mutex;
-    static std::set<std::string> swept;
-    const std::lock_guard<std::mutex> lock(mutex);
-    if (swept.count(folder) != 0)
+    TemporaryNames::TSweep sweep(folder);
+    if (!sweep.Due())
         return;
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr)
         return;
-    swept.insert(folder);
+    sweep.Done();
     const int dirFd = ::dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
-        const pid_t pid = WriterOf(entry->d_name);
         struct stat info {};
-        if (pid != 0 && IsGone(pid) && ::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        if (sweep.IsLeftover(entry->d_name) && ::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISREG(info.st_mode))
             ::unlinkat(dirFd, entry->d_name, 0);
     }
     ::closedir(dir);
 }
 
-std::atomic<unsigned> serials{0};
-
 // A name beside the target that no other writer, of this process or another, is using.
 int CreateNamed(const std::string& folder, std::string& temporary)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = folder + "/" + TemporaryName(static_cast<std::uint64_t>(::getpid()), ++serials);
+        const std::string name = TemporaryNames::Reserve();
+        temporary = folder + "/" + name;
         const int fd = Open(temporary, O_WRONLY | O_CREAT | O_EXCL);
-        if (fd >= 0 || errno != EEXIST)
+        if (fd >= 0)
             return fd;
+        const int error = errno;
+        TemporaryNames::Release(name);
+        if (error != EEXIST) {
+            errno = error;
+            return -1;
+        }
     }
+    errno = EEXIST;
     return -1;
 }
 
@@ -255,13 +193,26 @@ bool LinkUnnamed(int fd, const std::string& folder, std::string& temporary)
 {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = folder + "/" + TemporaryName(static_cast<std::uint64_t>(::getpid()), ++serials);
+        const std::string name = TemporaryNames::Reserve();
+        temporary = folder + "/" + name;
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0)
             return true;
-        if (errno != EEXIST)
+        const int error = errno;
+        TemporaryNames::Release(name);
+        if (error != EEXIST) {
+            errno = error;
             return false;
+        }
     }
+    errno = EEXIST;
     return false;
+}
+
+// Takes the new file's name away, and out of this process's own.
+void RemoveNamed(const std::string& temporary)
+{
+    ::unlink(temporary.c_str());
+    TemporaryNames::Release(BaseNameOf(temporary));
 }
 
 std::string Reason(int error)
@@ -271,10 +222,25 @@ std::string Reason(int error)
 
 } // namespace
 
-std::string TemporaryName(std::uint64_t processId, unsigned serial)
+std::string TemporaryNames::WriterPlace()
 {
-    return std::string(TemporaryPrefix) + WriterTag() + "-" + std::to_string(processId) + "-" +
-           std::to_string(serial) + std::string(TemporarySuffix);
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    struct stat pidNamespace {};
+    ::stat("/proc/self/ns/pid", &pidNamespace);
+    return std::string(host) + '\n' + std::to_string(pidNamespace.st_dev) + ':' + std::to_string(pidNamespace.st_ino);
+}
+
+std::uint64_t TemporaryNames::OwnProcessId()
+{
+    return static_cast<std::uint64_t>(::getpid());
+}
+
+bool TemporaryNames::ProcessIsGone(std::uint64_t processId)
+{
+    if (processId > static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max()))
+        return false;
+    return ::kill(static_cast<pid_t>(processId), 0) != 0 && errno == ESRCH;
 }
 
 OutputFile::OutputFile(const std::string& fileName) : fileName_(fileName), handle_(-1)
@@ -311,7 +277,7 @@ OutputFile::~OutputFile()
     if (handle_ >= 0) {
         ::close(static_cast<int>(handle_));
         if (named_)
-            ::unlink(temporary_.c_str());
+            RemoveNamed(temporary_);
     }
 }
 
@@ -335,9 +301,10 @@ void OutputFile::Commit()
     // A failing close (a full disk on some file systems) is a failed write.
     if (::close(fd) != 0 || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
         const int error = errno;
-        ::unlink(temporary_.c_str());
+        RemoveNamed(temporary_);
         Fail(Reason(error));
     }
+    TemporaryNames::Release(BaseNameOf(temporary_));
 }
 
 void OutputFile::Fail(const std::string& reason)
@@ -345,7 +312,7 @@ void OutputFile::Fail(const std::string& reason)
     if (handle_ >= 0) {
         ::close(static_cast<int>(handle_));
         if (named_)
-            ::unlink(temporary_.c_str());
+            RemoveNamed(temporary_);
         handle_ = -1;
     }
     throw Exception("Cannot create file " + fileName_ + ": " + reason);

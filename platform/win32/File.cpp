@@ -1,12 +1,9 @@
 #include "platform/File.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <mutex>
 #include <optional>
-#include <set>
 #include <string_view>
 #include <system_error>
 
@@ -14,6 +11,7 @@
 #include <windows.h>
 
 #include "platform/SysUtils.h"
+#include "platform/TemporaryNames.h"
 
 namespace {
 
@@ -125,9 +123,9 @@ std::string ErrnoReason(int error)
     return std::generic_category().message(error);
 }
 
-// Replacing is for files: a folder, a pipe, a console or a device in the target's place is left
-// alone, and so is a name the API cannot take. Asking for no access reads nothing from a device.
-// Why the name may not be written, or nothing.
+// Why the name may not be written, or nothing. Replacing is for files: a folder, a pipe, a console
+// or a device in the target's place is left alone, and so is a name the API cannot take. Asking
+// for no access reads nothing from a device.
 std::optional<std::string> WhyNotReplace(const std::string& fileName)
 {
     const std::wstring name = FileNameW(fileName);
@@ -161,122 +159,58 @@ std::string FolderPrefixOf(const std::string& fileName)
     return end == std::string::npos ? std::string() : fileName.substr(0, end + 1);
 }
 
-// 32-bit FNV-1a: the tag needs to tell machines apart, not to resist anyone.
-std::uint32_t Hash(std::string_view text, std::uint32_t hash = 2166136261u)
-{
-    for (const unsigned char c : text)
-        hash = (hash ^ c) * 16777619u;
-    return hash;
-}
-
-// The computer's name: where a process id names a process.
-const std::string& WriterTag()
-{
-    static const std::string tag = [] {
-        wchar_t computer[MAX_COMPUTERNAME_LENGTH + 1] = {};
-        DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
-        if (!GetComputerNameW(computer, &size))
-            size = 0;
-        const std::string bytes(reinterpret_cast<const char*>(computer), size * sizeof(wchar_t));
-        char hex[9];
-        std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(Hash(bytes)));
-        return std::string(hex);
-    }();
-    return tag;
-}
-
-constexpr std::string_view TemporaryPrefix = ".torvani-";
-constexpr std::string_view TemporarySuffix = ".tmp";
-
-// A whole number as std::to_string writes it, of at most ten digits, or nothing.
-std::optional<std::uint64_t> Number(std::wstring_view digits)
-{
-    if (digits.empty() || digits.size() > 10 || (digits[0] == L'0' && digits.size() > 1))
-        return std::nullopt;
-    std::uint64_t value = 0;
-    for (const wchar_t c : digits) {
-        if (c < L'0' || c > L'9')
-            return std::nullopt;
-        value = value * 10 + static_cast<std::uint64_t>(c - L'0');
-    }
-    return value;
-}
-
-// The writing process of a name exactly of TemporaryName's pattern with this machine's tag, or 0.
-DWORD WriterOf(std::wstring_view name)
-{
-    const std::string head8 = std::string(TemporaryPrefix) + WriterTag() + "-";
-    const std::wstring head(head8.begin(), head8.end()), suffix(TemporarySuffix.begin(), TemporarySuffix.end());
-    if (name.size() < head.size() + suffix.size() || !name.starts_with(head) || !name.ends_with(suffix))
-        return 0;
-    name = name.substr(head.size(), name.size() - head.size() - suffix.size());
-    const std::size_t dash = name.find(L'-');
-    if (dash == std::wstring_view::npos)
-        return 0;
-    const std::optional<std::uint64_t> id = Number(name.substr(0, dash)), serial = Number(name.substr(dash + 1));
-    if (!id || !serial || *id == 0 || *id > MAXDWORD)
-        return 0;
-    return static_cast<DWORD>(*id);
-}
-
-// No process has the id, or the one that had it has ended (and another program still holds it).
-// A process of another user that cannot be opened is taken as alive.
-bool IsGone(DWORD processId)
-{
-    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
-    if (process == nullptr)
-        return GetLastError() == ERROR_INVALID_PARAMETER;
-    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
-    CloseHandle(process);
-    return ended;
-}
-
 // Removes the new files that writers killed before their Commit left in the folder: plain files
-// only, of our exact pattern, whose process is gone. Once for each folder a process writes into, so
-// that a long dump into one folder reads it once, not once a page.
+// only, and only leftovers by their names (see TSweep).
 void RemoveLeftovers(const std::string& folderPrefix)
 {
-    static std::mutex mutex;
-    static std::set<std::string> swept;
-    const std::lock_guard<std::mutex> lock(mutex);
-    if (swept.count(folderPrefix) != 0)
-        return;
+    TemporaryNames::TSweep sweep(folderPrefix);
     const std::wstring prefix = folderPrefix.empty() ? std::wstring() : FileNameW(folderPrefix);
-    if (!folderPrefix.empty() && prefix.empty())
+    if (!sweep.Due() || (!folderPrefix.empty() && prefix.empty()))
         return;
     WIN32_FIND_DATAW found{};
     const HANDLE search = FindFirstFileExW((prefix + L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
                                            nullptr, 0);
     if (search == INVALID_HANDLE_VALUE)
         return;
-    swept.insert(folderPrefix);
+    sweep.Done();
     do {
-        const DWORD processId = WriterOf(found.cFileName);
-        if (processId != 0 && (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0
-            && IsGone(processId))
+        // Our names are ASCII; any other is none of ours.
+        const std::wstring_view wide = found.cFileName;
+        if (std::any_of(wide.begin(), wide.end(), [](wchar_t c) { return c > 127; }))
+            continue;
+        const std::string name(wide.begin(), wide.end());
+        if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0
+            && sweep.IsLeftover(name))
             DeleteFileW((prefix + found.cFileName).c_str());
     } while (FindNextFileW(search, &found));
     FindClose(search);
 }
 
-std::atomic<unsigned> serials{0};
-
 // A name beside the target that no other writer, of this process or another, is using.
 HANDLE CreateBeside(const std::string& folderPrefix, std::string& temporary)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = folderPrefix + TemporaryName(GetCurrentProcessId(), ++serials);
+        const std::string name = TemporaryNames::Reserve();
+        temporary = folderPrefix + name;
         const HANDLE file = Open(temporary, GENERIC_WRITE, CREATE_NEW);
-        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS)
+        if (file != INVALID_HANDLE_VALUE)
             return file;
+        const DWORD error = GetLastError();
+        TemporaryNames::Release(name);
+        SetLastError(error);
+        if (error != ERROR_FILE_EXISTS)
+            return INVALID_HANDLE_VALUE;
     }
     return INVALID_HANDLE_VALUE;
 }
 
-bool DeleteNamed(const std::string& fileName)
+// Takes the new file's name away, and out of this process's own.
+void DeleteNamed(const std::string& temporary)
 {
-    const std::wstring name = FileNameW(fileName);
-    return !name.empty() && DeleteFileW(name.c_str());
+    const std::wstring name = FileNameW(temporary);
+    if (!name.empty())
+        DeleteFileW(name.c_str());
+    TemporaryNames::Release(temporary.substr(temporary.find_last_of("/\\:") + 1));
 }
 
 bool WriteAll(HANDLE file, const std::uint8_t* data, std::size_t size)
@@ -296,10 +230,32 @@ bool WriteAll(HANDLE file, const std::uint8_t* data, std::size_t size)
 
 } // namespace
 
-std::string TemporaryName(std::uint64_t processId, unsigned serial)
+std::string TemporaryNames::WriterPlace()
 {
-    return std::string(TemporaryPrefix) + WriterTag() + "-" + std::to_string(processId) + "-" +
-           std::to_string(serial) + std::string(TemporarySuffix);
+    wchar_t computer[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+    if (!GetComputerNameW(computer, &size))
+        size = 0;
+    return std::string(reinterpret_cast<const char*>(computer), size * sizeof(wchar_t));
+}
+
+std::uint64_t TemporaryNames::OwnProcessId()
+{
+    return GetCurrentProcessId();
+}
+
+// No process has the id (OpenProcess says so), or the one that had it has ended while another
+// program still holds it open. A process of another user that cannot be opened lives.
+bool TemporaryNames::ProcessIsGone(std::uint64_t processId)
+{
+    if (processId > MAXDWORD)
+        return false;
+    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(processId));
+    if (process == nullptr)
+        return GetLastError() == ERROR_INVALID_PARAMETER;
+    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
 }
 
 OutputFile::OutputFile(const std::string& fileName)
@@ -345,6 +301,7 @@ void OutputFile::Commit()
         DeleteNamed(temporary_);
         Fail(Reason(error));
     }
+    TemporaryNames::Release(temporary_.substr(temporary_.find_last_of("/\\:") + 1));
 }
 
 void OutputFile::Fail(const std::string& reason)
