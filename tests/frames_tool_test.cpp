@@ -157,7 +157,8 @@ TEST_F(FramesTool, FailuresSayWhatAndWhere)
          "Cannot create file no-such-folder/out.ppm: No such file or directory\n"},
         {Spoil::None, "", "torvani-bmp UnitR.bmp UnitL.bmp/out.ppm",
          "Cannot create file UnitL.bmp/out.ppm: Not a directory\n"},
-        {Spoil::None, "", "torvani-bmp UnitR.bmp " + tooLong, "Cannot create file " + tooLong + ": File name too long\n"},
+        {Spoil::None, "", "torvani-bmp UnitR.bmp " + tooLong,
+         "Cannot create file " + tooLong + ": File name too long\n"},
         {Spoil::None, "", "torvani-bmp UnitR.bmp - > /dev/full", "Cannot write to standard output\n"},
     };
     for (const Row& row : rows) {
@@ -305,7 +306,8 @@ std::set<std::string> NotPages(const std::filesystem::path& folder)
 // "kill -9" during a long dump, ten times: where the file system keeps the page being written
 // unnamed, nothing is left; where it cannot, the page being written stays behind under its
 // temporary name until the next dump into the folder, which removes it. Each dump is killed while
-// it holds a page open, a little later into the run each time.
+// it holds a page open, a little later into the run each time, on a disk slow enough to flush
+// that the page is still being written when the kill comes.
 TEST_F(FramesTool, KilledDumpsLeaveNoTemporaryBehind)
 {
     struct Row {
@@ -315,8 +317,8 @@ TEST_F(FramesTool, KilledDumpsLeaveNoTemporaryBehind)
         std::size_t leftBehind; // what is left after the ten kills
     };
     const Row rows[] = {
-        {"unnamed (O_TMPFILE)", "", "#[0-9]+ \\(deleted\\)", 0},
-        {"named, O_TMPFILE refused", TORVANI_NO_UNNAMED_FILES, "\\.torvani-[0-9a-f]{8}-[0-9]+-[0-9]+\\.tmp", 1},
+        {"unnamed (O_TMPFILE)", TORVANI_SLOW_DISK, "#[0-9]+ \\(deleted\\)", 0},
+        {"named, O_TMPFILE refused", TORVANI_SLOW_DISK_NO_UNNAMED, "\\.torvani-[0-9a-f]{8}-[0-9]+-[0-9]+\\.tmp", 1},
     };
     UseAssets();
     std::string dumps = "1";

@@ -1,10 +1,14 @@
-// Preloaded into a tool (LD_PRELOAD), this makes every file system refuse unnamed files, as NFS
-// or FAT do: open() with O_TMPFILE fails with EOPNOTSUPP, and every other open goes to the kernel
-// as it was asked. The tests meet the named temporaries' way on a file system that has O_TMPFILE.
+// Preloaded into a tool (LD_PRELOAD), this makes the disk slow to flush: fsync takes a tenth of a
+// second more, so that a test that kills a tool while it writes a file knows it is still writing,
+// as on a real disk, and not already done, as on a file system in memory. Built with
+// REFUSE_UNNAMED_FILES, it also makes every file system refuse unnamed files, as NFS or FAT do:
+// open() with O_TMPFILE fails with EOPNOTSUPP, and every other open goes to the kernel as asked.
+// The tests meet the named temporaries' way so on a file system that has O_TMPFILE.
 #undef _FORTIFY_SOURCE
 
 #include <cerrno>
 #include <cstdarg>
+#include <ctime>
 
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -19,16 +23,37 @@ bool NeedsMode(int flags)
 
 int OpenAt(int folder, const char* path, int flags, mode_t mode)
 {
+#ifdef REFUSE_UNNAMED_FILES
     if ((flags & O_TMPFILE) == O_TMPFILE) {
         errno = EOPNOTSUPP;
         return -1;
     }
+#endif
     return static_cast<int>(::syscall(SYS_openat, folder, path, flags, mode));
+}
+
+void Wait()
+{
+    timespec left{0, 100000000};
+    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
 }
 
 } // namespace
 
 extern "C" {
+
+int fsync(int fd)
+{
+    Wait();
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
+
+int fdatasync(int fd)
+{
+    Wait();
+    return static_cast<int>(::syscall(SYS_fdatasync, fd));
+}
 
 int open(const char* path, int flags, ...)
 {
