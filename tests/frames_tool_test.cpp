@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -313,7 +312,7 @@ TEST_F(FramesTool, KilledDumpsLeaveNoTemporaryBehind)
     struct Row {
         const char* way;
         std::string preload;
-        const char* open;       // what the killed dumps have open in the folder
+        const char* open;       // what the dumps have open in the folder while they write a page
         std::size_t leftBehind; // what is left after the ten kills
     };
     const Row rows[] = {
@@ -335,11 +334,10 @@ TEST_F(FramesTool, KilledDumpsLeaveNoTemporaryBehind)
                 StartInBackground({tool, "--frames", "3200", "--dump", dumps, "--out", out.string()}, row.preload);
             ASSERT_GT(pid, 0);
             std::this_thread::sleep_for(std::chrono::milliseconds(10 * kill));
-            const std::optional<std::string> open = WaitForFileOpenIn(pid, out);
+            const bool writing = WaitForFileOpenIn(pid, out, std::regex(row.open));
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
-            ASSERT_TRUE(open) << "the dump ended, or never wrote";
-            EXPECT_TRUE(std::regex_match(*open, std::regex(row.open))) << *open;
+            ASSERT_TRUE(writing) << "the dump ended, or never had open " << row.open;
         }
         EXPECT_EQ(NotPages(out).size(), row.leftBehind);
         EXPECT_EQ(WaitForExit(StartInBackground({tool, "--frames", "3", "--dump", "1,2,3", "--out", out.string()},

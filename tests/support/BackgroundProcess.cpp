@@ -38,23 +38,23 @@ pid_t StartInBackground(const std::vector<std::string>& args, const std::string&
     return process;
 }
 
-std::optional<std::string> WaitForFileOpenIn(pid_t process, const std::filesystem::path& folder)
+bool WaitForFileOpenIn(pid_t process, const std::filesystem::path& folder, const std::regex& name)
 {
     const std::string prefix = std::filesystem::canonical(folder).string() + "/";
     const std::filesystem::path fds = "/proc/" + std::to_string(process) + "/fd";
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < end) {
         std::error_code error;
         for (const auto& fd : std::filesystem::directory_iterator(fds, error)) {
             const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
-            if (!error && target.starts_with(prefix))
-                return target.substr(prefix.size());
+            if (!error && target.starts_with(prefix) && std::regex_match(target.substr(prefix.size()), name))
+                return true;
         }
         if (::waitpid(process, nullptr, WNOHANG) != 0)
-            return std::nullopt;
+            return false;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    return std::nullopt;
+    return false;
 }
 
 int WaitForExit(pid_t process)

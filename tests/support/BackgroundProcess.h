@@ -5,7 +5,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
-#include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -13,9 +13,9 @@
 // or unset. Returns the process id, or -1.
 pid_t StartInBackground(const std::vector<std::string>& args, const std::string& preload = "");
 
-// The name, as the kernel gives it, of what the process has open in the folder, once it has
-// anything open there; nothing if it ends first, or does not within thirty seconds.
-std::optional<std::string> WaitForFileOpenIn(pid_t process, const std::filesystem::path& folder);
+// Waits for the process to have open in the folder a file whose name, as the kernel gives it,
+// matches: true once it does; false if it ends first, or does not within ten seconds.
+bool WaitForFileOpenIn(pid_t process, const std::filesystem::path& folder, const std::regex& name);
 
 // The exit status, or -1 where the process did not exit on its own.
 int WaitForExit(pid_t process);

@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 
 #include <csignal>
-#include <optional>
 #include <regex>
 #include <thread>
 #include <vector>
@@ -94,17 +93,19 @@ TEST_F(WineProgramTest, KilledDumpsLeaveNoTemporaryBehind)
         const pid_t pid = StartInBackground(args);
         ASSERT_GT(pid, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(10 * kill));
-        const std::optional<std::string> open = WaitForFileOpenIn(pid, out);
+        // Only the temporary: a page being renamed is open under its own name for a moment.
+        const bool writing = WaitForFileOpenIn(pid, out, temporary);
         ::kill(pid, SIGKILL);
         WaitForExit(pid);
-        ASSERT_TRUE(open) << "the dump ended, or never wrote";
-        EXPECT_TRUE(std::regex_match(*open, temporary)) << *open;
+        ASSERT_TRUE(writing) << "the dump ended, or never had a temporary open";
     }
+    // At most the last dump's: should its page have been flushed in the moment before the kill
+    // (a file system in memory flushes at once), it may have been renamed too.
     std::set<std::string> left;
     for (const std::string& name : FileNames(out))
         if (std::regex_match(name, temporary))
             left.insert(name);
-    EXPECT_EQ(left.size(), 1u);
+    EXPECT_LE(left.size(), 1u);
     std::vector<std::string> args = run;
     args.insert(args.end(), {"--frames", "3", "--dump", "1,2,3"});
     EXPECT_EQ(WaitForExit(StartInBackground(args)), 0);
