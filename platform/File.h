@@ -79,6 +79,6 @@ inline void WriteWholeFile(const std::string& fileName, const std::uint8_t* data
 // Exception("Cannot write to standard output") when they cannot all be written.
 void WriteStandardOutput(const std::uint8_t* data, std::size_t size);
 
-// Whether standard error is a terminal (a console on Windows), where a line rewritten in place
-// can show how far a long run has got.
+// Whether standard error is a terminal, where a line rewritten in place can show how far a long
+// run has got. On Windows it is what _isatty says: a console, or another character device (NUL).
 bool StandardErrorIsTerminal();
