@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "tools/ToolCommon.h"
+
 namespace {
 
 const char* const Usage = "usage: torvani [--vsync]\n";
@@ -21,14 +23,17 @@ const char* const Help =
     "\n"
     "Exit status: 0, also after a reported failure; 2 for wrong arguments.\n";
 
+const TToolText Text{"torvani", Usage, Help};
+
 } // namespace
 
 TCommandLine ParseCommandLine(int argc, char** argv)
 {
     TCommandLine line;
-    if (argc == 2 && std::string_view(argv[1]) == "--help")
+    const TToolQuestion question = AskedOf(argc, argv, Text);
+    if (question == TToolQuestion::Help)
         line.Action = TCommandLine::Help;
-    else if (argc == 2 && std::string_view(argv[1]) == "--version")
+    else if (question == TToolQuestion::Version)
         line.Action = TCommandLine::Version;
     else
         for (int i = 1; i < argc && line.Action == TCommandLine::Run; ++i) {
@@ -46,12 +51,9 @@ int Answer(const TCommandLine& line)
 {
     switch (line.Action) {
     case TCommandLine::Help:
-        std::fputs(Usage, stdout);
-        std::fputs(Help, stdout);
-        return 0;
+        return WriteAnswer(TToolQuestion::Help, Text);
     case TCommandLine::Version:
-        std::puts("torvani " TORVANI_VERSION);
-        return 0;
+        return WriteAnswer(TToolQuestion::Version, Text);
     case TCommandLine::Wrong:
         std::fprintf(stderr, "torvani: unknown argument '%s'\n", line.WrongArgument.c_str());
         std::fputs(Usage, stderr);

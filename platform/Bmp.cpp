@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/File.h"
@@ -788,7 +790,7 @@ void WriteBmp24(const std::string& fileName, const TPixels& pixels)
     constexpr std::uint32_t headersSize = FileHeaderSize + InfoHeaderSize;
     // The header's size fields are 32 bits wide.
     if (dataSize + headersSize > UINT32_MAX)
-        throw Exception("Cannot create file " + fileName);
+        throw Exception("Cannot create file " + fileName + ": " + std::generic_category().message(EFBIG));
 
     std::vector<std::uint8_t> bytes(headersSize + dataSize);
     std::uint8_t* h = bytes.data();

@@ -45,6 +45,6 @@ TBitmap DecodeBmp(const std::uint8_t* data, std::size_t size, std::int64_t maxPi
 // exactly as passed. The reader's own failures carry the name as their FileName.
 TBitmap LoadBmpFile(const std::string& fileName);
 
-// Writes 24-bit, bottom-up BI_RGB. Raises Exception("Cannot create file NAME") on failure, also
-// at once when the name is a FIFO, a folder or a device.
+// Writes 24-bit, bottom-up BI_RGB. Raises Exception("Cannot create file NAME: REASON") on failure,
+// also at once when the name is a FIFO, a folder or a device (see OutputFile).
 void WriteBmp24(const std::string& fileName, const TPixels& pixels);

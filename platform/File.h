@@ -30,12 +30,15 @@ private:
     [[maybe_unused]] std::uint64_t position_ = 0;
 };
 
-// A file written whole or not at all. The bytes go to a new file beside the target, under a name
-// of its own; Commit flushes it to the disk and only then renames it over the target. Until then
-// the target is as it was, and when anything fails, or the object goes without Commit, the new
-// file is removed. Every failure raises Exception("Cannot create file NAME"), and a name that
-// holds something other than a regular file (a folder, a FIFO, a device) raises it before
-// anything is made. Names are UTF-8.
+// A file written whole or not at all. The bytes go to a new file beside the target; Commit
+// flushes it to the disk and only then renames it over the target. Until then the target is as it
+// was, and when anything fails, or the object goes without Commit, the new file is removed. Where
+// the file system allows, the new file has no name until Commit (Linux's O_TMPFILE), so that not
+// even a killed process leaves it behind; elsewhere it is named TemporaryName(its process, n), and
+// the first writer of a process into a folder removes those of the folder whose process is gone.
+// Every failure raises Exception("Cannot create file NAME: REASON"), the reason the system's, and
+// a name that holds something other than a regular file (a folder, a FIFO, a device) raises it
+// before anything is made. Names are UTF-8.
 class OutputFile final {
 public:
     explicit OutputFile(const std::string& fileName);
@@ -47,13 +50,22 @@ public:
     void Commit();
 
 private:
-    [[noreturn]] void Fail();
+    // Removes the new file, and raises the failure with its reason.
+    [[noreturn]] void Fail(const std::string& reason);
 
     std::string fileName_;
     std::string target_; // the file the name stands for
     std::string temporary_;
     std::intptr_t handle_; // a file descriptor, or a Windows HANDLE
+    bool named_ = true;    // false while the new file has no name yet (O_TMPFILE)
 };
+
+// The name a writer gives the new file beside its target where it cannot go unnamed:
+// ".torvani-TAG-PID-N.tmp", short whatever the target's length, so that a target of the longest
+// name the folder takes can still be written. TAG (8 hex digits) stands for the machine, and on
+// Linux its PID namespace, where PID is a process; leftovers of a writer on another machine that
+// shares the folder, or in another container, are never taken for this one's.
+std::string TemporaryName(std::uint64_t processId, unsigned serial);
 
 // Makes fileName hold exactly these bytes, or leaves it as it was (see OutputFile).
 inline void WriteWholeFile(const std::string& fileName, const std::uint8_t* data, std::size_t size)
@@ -66,3 +78,7 @@ inline void WriteWholeFile(const std::string& fileName, const std::uint8_t* data
 // Bytes to standard output as they are, with no translation of line ends. Raises
 // Exception("Cannot write to standard output") when they cannot all be written.
 void WriteStandardOutput(const std::uint8_t* data, std::size_t size);
+
+// Whether standard error is a terminal, where a line rewritten in place can show how far a long
+// run has got. On Windows it is what _isatty says: a console, or another character device (NUL).
+bool StandardErrorIsTerminal();

@@ -58,10 +58,20 @@ TEST(BmpFile, OnlyARegularFileIsOpenedAndNothingElseBlocks)
     const std::string fifo = (folder.Folder() / "UnitR.bmp").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     TBitmap bitmap(1, 1);
-    for (const std::string& name : {fifo, folder.Folder().string(), std::string("/dev/zero")}) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(RaisedBy([&] { LoadBmpFile(name); }, fifo, O_WRONLY), "Cannot open file " + name);
-        EXPECT_EQ(RaisedBy([&] { WriteBmp24(name, bitmap.Pixels()); }, fifo, O_RDONLY), "Cannot create file " + name);
+    struct Row {
+        std::string name;
+        const char* reason; // why it is not written
+    };
+    const Row rows[] = {
+        {fifo, "Not a regular file"},
+        {folder.Folder().string(), "Is a directory"},
+        {"/dev/zero", "Not a regular file"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(RaisedBy([&] { LoadBmpFile(row.name); }, fifo, O_WRONLY), "Cannot open file " + row.name);
+        EXPECT_EQ(RaisedBy([&] { WriteBmp24(row.name, bitmap.Pixels()); }, fifo, O_RDONLY),
+                  "Cannot create file " + row.name + ": " + row.reason);
     }
 }
 

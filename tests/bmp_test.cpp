@@ -19,6 +19,7 @@
 
 #include "BmpCases.h"
 #include "BmpWriter.h"
+#include "Processes.h"
 #include "ScratchFolder.h"
 #include "platform/Bmp.h"
 #include "platform/File.h"
@@ -219,7 +220,7 @@ TEST(BmpFile, AFolderIsNoFileToReadOrWrite)
         WriteBmp24(folder, bitmap.Pixels());
         FAIL() << "wrote over a folder";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "Cannot create file " + folder);
+        EXPECT_EQ(e.Message(), "Cannot create file " + folder + ": Is a directory");
     }
     EXPECT_TRUE(std::filesystem::is_directory(file.Folder()));
 }
@@ -359,7 +360,7 @@ TEST(BmpWrite, UnwritablePathRaisesCannotCreate)
         WriteBmp24(name, bitmap.Pixels());
         FAIL() << "wrote into a missing folder";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "Cannot create file /nonexistent-folder/frame-1.bmp");
+        EXPECT_EQ(e.Message(), "Cannot create file /nonexistent-folder/frame-1.bmp: No such file or directory");
     }
 }
 
@@ -397,6 +398,65 @@ TEST(WholeFile, TargetChangesOnlyAtCommitAndNothingIsLeftBeside)
     WriteWholeFile(fresh, rest, sizeof rest);
     EXPECT_EQ(Contents(fresh), "w!");
     EXPECT_EQ(FileNames(old.Folder()), (std::set<std::string>{"frame-5.bmp", "frame-6.bmp"}));
+}
+
+// The new file's name is short whatever the target's, so the longest names a folder takes are
+// written as well as short ones.
+TEST(WholeFile, NamesUpToTheFoldersLimitAreWritten)
+{
+    for (const std::size_t length : {250u, 255u}) {
+        SCOPED_TRACE(length);
+        const TempFile folder({});
+        const std::string name = std::string(length - 4, 'n') + ".bmp";
+        const std::uint8_t bytes[] = {'n', 'e', 'w'};
+        WriteWholeFile((folder.Folder() / name).string(), bytes, sizeof bytes);
+        EXPECT_EQ(Contents(folder.Folder() / name), "new");
+        EXPECT_EQ(FileNames(folder.Folder()), (std::set<std::string>{"picture.bmp", name}));
+    }
+}
+
+// A writer killed before its Commit leaves its new file behind where the file system cannot keep
+// it unnamed. The next writer into the folder removes those whose process is gone, and those with
+// its own id, which an earlier process with the same id left; and nothing else: not a live
+// writer's, not another machine's, not a name only like ours, nor a folder.
+TEST(WholeFile, LeftoversOfEndedWritersAreRemovedAndNothingElse)
+{
+    const TempFile target({'o', 'l', 'd'}, "frame-1.bmp");
+    const TLiveProcess alive;
+    const std::uint64_t ended = EndedProcessId();
+    const std::string endedPid = std::to_string(ended);
+    std::string otherMachine = TemporaryName(ended, 2);
+    const std::size_t tag = std::string(".torvani-").size();
+    otherMachine[tag] = otherMachine[tag] == '0' ? '1' : '0';
+    std::string leadingZero = TemporaryName(ended, 3);
+    leadingZero.insert(leadingZero.find("-" + endedPid + "-") + 1, "0");
+    struct Row {
+        std::string name;
+        bool folder, stays;
+    };
+    const Row rows[] = {
+        {TemporaryName(ended, 1), false, false},
+        {TemporaryName(ended, 4000000000u), false, false},
+        {TemporaryName(OwnProcessId(), 1), false, false},
+        {TemporaryName(alive.Id(), 1), false, true},
+        {otherMachine, false, true},
+        {leadingZero, false, true},
+        {TemporaryName(ended, 5) + ".bak", false, true},
+        {"x" + TemporaryName(ended, 6), false, true},
+        {"frame-1.bmp." + endedPid + "-1.tmp", false, true},
+        {TemporaryName(ended, 7), true, true},
+    };
+    for (const Row& row : rows) {
+        if (row.folder)
+            std::filesystem::create_directory(target.Folder() / row.name);
+        else
+            std::ofstream(target.Folder() / row.name) << "left";
+    }
+    const std::uint8_t bytes[] = {'n', 'e', 'w'};
+    WriteWholeFile(target.Path(), bytes, sizeof bytes);
+    EXPECT_EQ(Contents(target.Path()), "new");
+    for (const Row& row : rows)
+        EXPECT_EQ(std::filesystem::exists(target.Folder() / row.name), row.stays) << row.name;
 }
 
 } // namespace

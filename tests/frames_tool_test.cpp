@@ -1,28 +1,34 @@
 // The tools on real files. torvani-frames on the bundled pictures: the pages it dumps are checked
 // against pages composed here from the slots' state alone, pixel by pixel, without the canvas or
-// the background pass. Both tools: what their failures say, a display that cannot be opened (the
-// program's too), and files written whole or not at all.
+// the background pass, and its progress on a terminal. Both tools: what their failures say, a
+// display that cannot be opened (the program's too), files written whole or not at all, and what
+// a killed dump leaves behind.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "BackgroundProcess.h"
 #include "SceneFixture.h"
 #include "ScratchFolder.h"
 #include "platform/Bmp.h"
@@ -126,17 +132,19 @@ TEST_F(FramesTool, DumpedPagesAreRightToThePixel)
     EXPECT_GT(activeSeen, 0) << "the dumped frames should show sprites";
 }
 
-// Each failure names what it is about: the picture, the folder with the system's reason, the
-// file; the loader's own message is kept whole, and stays torvani-bmp's last line.
+// Each failure names what it is about: the picture, the folder or the file, these two with the
+// system's reason; the loader's own message is kept whole, and stays torvani-bmp's last line. (The
+// tests run as root, whom no permission stops: the reasons here are the ones root meets too.)
 TEST_F(FramesTool, FailuresSayWhatAndWhere)
 {
-    enum class Spoil { Remove, NotABitmap, CutShort, FolderInTheWay, None };
+    enum class Spoil { Remove, NotABitmap, CutShort, FolderInTheWay, FifoInTheWay, None };
     struct Row {
         Spoil spoil;
-        const char* file;
-        const char* command;
-        const char* message;
+        std::string file;
+        std::string command;
+        std::string message;
     };
+    const std::string tooLong(256, 'n');
     const Row rows[] = {
         {Spoil::Remove, "BG2.bmp", "torvani-frames --frames 3", "Cannot open file BG2.bmp\n"},
         {Spoil::CutShort, "BG1.bmp", "torvani-frames --frames 3", "BG1.bmp: Stream read error\n"},
@@ -144,11 +152,18 @@ TEST_F(FramesTool, FailuresSayWhatAndWhere)
         {Spoil::None, "", "torvani-frames --frames 3 --dump 1 --out BG1.bmp/frames",
          "Cannot create folder BG1.bmp/frames: Not a directory\n"},
         {Spoil::FolderInTheWay, "frames/frame-1.bmp", "torvani-frames --frames 3 --dump 1 --out frames",
-         "Cannot create file frames/frame-1.bmp\n"},
+         "Cannot create file frames/frame-1.bmp: Is a directory\n"},
+        {Spoil::FifoInTheWay, "frames/frame-1.bmp", "torvani-frames --frames 3 --dump 1 --out frames",
+         "Cannot create file frames/frame-1.bmp: Not a regular file\n"},
         {Spoil::NotABitmap, "UnitR.bmp", "torvani-bmp UnitR.bmp out.ppm",
          "torvani-bmp: cannot load UnitR.bmp: the file starts with x x, not with B M\nBitmap image is not valid\n"},
         {Spoil::Remove, "UnitR.bmp", "torvani-bmp UnitR.bmp out.ppm", "Cannot open file UnitR.bmp\n"},
-        {Spoil::None, "", "torvani-bmp UnitR.bmp no-such-folder/out.ppm", "Cannot create file no-such-folder/out.ppm\n"},
+        {Spoil::None, "", "torvani-bmp UnitR.bmp no-such-folder/out.ppm",
+         "Cannot create file no-such-folder/out.ppm: No such file or directory\n"},
+        {Spoil::None, "", "torvani-bmp UnitR.bmp UnitL.bmp/out.ppm",
+         "Cannot create file UnitL.bmp/out.ppm: Not a directory\n"},
+        {Spoil::None, "", "torvani-bmp UnitR.bmp " + tooLong,
+         "Cannot create file " + tooLong + ": File name too long\n"},
         {Spoil::None, "", "torvani-bmp UnitR.bmp - > /dev/full", "Cannot write to standard output\n"},
     };
     for (const Row& row : rows) {
@@ -167,13 +182,20 @@ TEST_F(FramesTool, FailuresSayWhatAndWhere)
         case Spoil::FolderInTheWay:
             std::filesystem::create_directories(row.file);
             break;
+        case Spoil::FifoInTheWay:
+            std::filesystem::create_directories(std::filesystem::path(row.file).parent_path());
+            std::filesystem::remove(row.file);
+            ASSERT_EQ(mkfifo(row.file.c_str(), 0600), 0);
+            break;
         case Spoil::None:
             break;
         }
-        EXPECT_EQ(RunShell(std::string(TORVANI_BIN_DIR) + "/" + row.command + " 2> stderr.txt"), 1);
+        // Held on the FIFO, a tool would end with timeout's 124 instead of hanging the test.
+        EXPECT_EQ(RunShell("timeout 10 " + std::string(TORVANI_BIN_DIR) + "/" + row.command + " 2> stderr.txt"), 1);
         EXPECT_EQ(Slurp("stderr.txt"), row.message);
     }
     EXPECT_FALSE(std::filesystem::exists("out.ppm"));
+    EXPECT_EQ(FileNames("frames"), std::set<std::string>{"frame-1.bmp"});
 }
 
 // Where no X server answers, the failure is the program's own message, not the toolkit's exit:
@@ -303,8 +325,8 @@ TEST_F(FramesTool, FileThatCannotBeWrittenWholeLeavesTheOldOne)
         const char* message;
     };
     const Row rows[] = {
-        {"torvani-frames --frames 10 --dump 5", "frame-5.bmp", "Cannot create file ./frame-5.bmp\n"},
-        {"torvani-bmp BG1.bmp BG1.ppm", "BG1.ppm", "Cannot create file BG1.ppm\n"},
+        {"torvani-frames --frames 10 --dump 5", "frame-5.bmp", "Cannot create file ./frame-5.bmp: File too large\n"},
+        {"torvani-bmp BG1.bmp BG1.ppm", "BG1.ppm", "Cannot create file BG1.ppm: File too large\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.command);
@@ -349,5 +371,128 @@ TEST_F(FramesTool, PictureThatIsAFifoIsReportedAtOnce)
             "timeout 10 " + std::string(TORVANI_BIN_DIR) + "/" + row.command + " > /dev/null 2> stderr.txt";
         EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
         EXPECT_EQ(Slurp("stderr.txt"), row.message);
+    }
+}
+
+namespace {
+
+// What is in the folder but the pages.
+std::set<std::string> NotPages(const std::filesystem::path& folder)
+{
+    static const std::regex page("frame-[0-9]+\\.bmp");
+    std::set<std::string> others;
+    for (const std::string& name : FileNames(folder))
+        if (!std::regex_match(name, page))
+            others.insert(name);
+    return others;
+}
+
+} // namespace
+
+// "kill -9" during a long dump, ten times: where the file system keeps the page being written
+// unnamed, nothing is left; where it cannot, the page being written stays behind under its
+// temporary name until the next dump into the folder, which removes it. Each dump is killed while
+// it holds a page open, a little later into the run each time, on a disk slow enough to flush
+// that the page is still being written when the kill comes.
+TEST_F(FramesTool, KilledDumpsLeaveNoTemporaryBehind)
+{
+    struct Row {
+        const char* way;
+        std::string preload;
+        const char* open;       // what the dumps have open in the folder while they write a page
+        std::size_t leftBehind; // what is left after the ten kills
+    };
+    const Row rows[] = {
+        {"unnamed (O_TMPFILE)", TORVANI_SLOW_DISK, "#[0-9]+ \\(deleted\\)", 0},
+        {"named, O_TMPFILE refused", TORVANI_SLOW_DISK_NO_UNNAMED, "\\.torvani-[0-9a-f]{8}-[0-9]+-[0-9]+\\.tmp", 1},
+    };
+    UseAssets();
+    std::string dumps = "1";
+    for (int k = 2; k <= 3200; ++k)
+        dumps.append(1, ',').append(std::to_string(k));
+    const std::string tool = std::string(TORVANI_BIN_DIR) + "/torvani-frames";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.way);
+        const std::filesystem::path out = dir_ / "out";
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directory(out);
+        for (int kill = 0; kill < 10; ++kill) {
+            const pid_t pid =
+                StartInBackground({tool, "--frames", "3200", "--dump", dumps, "--out", out.string()}, row.preload);
+            ASSERT_GT(pid, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10 * kill));
+            const bool writing = WaitForFileOpenIn(pid, out, std::regex(row.open));
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            ASSERT_TRUE(writing) << "the dump ended, or never had open " << row.open;
+        }
+        EXPECT_EQ(NotPages(out).size(), row.leftBehind);
+        EXPECT_EQ(WaitForExit(StartInBackground({tool, "--frames", "3", "--dump", "1,2,3", "--out", out.string()},
+                                                row.preload)),
+                  0);
+        EXPECT_EQ(NotPages(out), std::set<std::string>{});
+    }
+}
+
+// The longest names a folder takes are written: the new file's own name is short whatever the
+// target's.
+TEST_F(FramesTool, BmpToolWritesNamesUpToTheFoldersLimit)
+{
+    UseAssets();
+    for (const std::size_t length : {250u, 255u}) {
+        SCOPED_TRACE(length);
+        const std::string name = std::string(length - 4, 'p') + ".ppm";
+        const std::set<std::string> before = FileNames(".");
+        ASSERT_EQ(RunShell(std::string(TORVANI_BIN_DIR) + "/torvani-bmp UnitR.bmp " + name), 0);
+        EXPECT_EQ(Slurp(name).rfind("P6\n60 41\n255\n", 0), 0u);
+        std::set<std::string> after = before;
+        after.insert(name);
+        EXPECT_EQ(FileNames("."), after);
+    }
+}
+
+// On a terminal a long run shows how far it has got on standard error, a few times a second at
+// most, on one line that is gone before the last line; on a pipe or in a file, nothing.
+TEST_F(FramesTool, ProgressShowsOnATerminalOnly)
+{
+    UseAssets();
+    const std::string run = std::string(TORVANI_BIN_DIR) + "/torvani-frames --frames 40000";
+    struct Row {
+        const char* where;
+        std::string command; // leaves in out.txt what the terminal, or the pipe, received
+        bool progress;
+    };
+    const Row rows[] = {
+        {"terminal", "script -qec '" + run + "' /dev/null > out.txt", true},
+        {"pipe", run + " 2>&1 | cat > out.txt", false},
+        {"file", run + " > out.txt 2>&1", false},
+    };
+    const std::regex update("\r([0-9]+) of 40000 frames, [0-9]+ fps, [0-9]+:[0-9]{2} left *");
+    const std::regex last("frames 40000 seconds [0-9.]+ fps [0-9.]+\r?\n");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.where);
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(RunShell(row.command), 0);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::string text = Slurp("out.txt");
+        std::size_t updates = 0;
+        long previous = 0;
+        std::smatch match;
+        while (std::regex_search(text, match, update, std::regex_constants::match_continuous)) {
+            ++updates;
+            EXPECT_GT(std::stol(match[1]), previous);
+            previous = std::stol(match[1]);
+            text = match.suffix();
+        }
+        if (row.progress) {
+            EXPECT_GT(updates, 0u);
+            EXPECT_LE(updates, static_cast<std::size_t>(seconds * 4) + 1) << "in " << seconds << " s";
+            // Gone: spaces over the line, and back to its start.
+            const std::size_t cleared = text.find_first_not_of(' ', 1);
+            ASSERT_TRUE(text.size() > 1 && text[0] == '\r' && cleared != std::string::npos && text[cleared] == '\r')
+                << text;
+            text.erase(0, cleared + 1);
+        }
+        EXPECT_TRUE(std::regex_match(text, last)) << text;
     }
 }

@@ -17,6 +17,7 @@
 #include "platform/Bmp.h"
 #include "platform/File.h"
 #include "platform/SysUtils.h"
+#include "tools/ToolCommon.h"
 
 namespace {
 
@@ -62,6 +63,8 @@ const char* const Help =
     "Exit status: 0 when the picture was written; 1 when it cannot be loaded or written, with\n"
     "the loader's message as the last line on standard error; 2 for wrong arguments.\n";
 
+const TToolText Text{"torvani-bmp", Usage, Help};
+
 // What is wrong with the arguments, or nothing when they are two file names.
 std::optional<std::string> CheckArguments(int argc, char** argv)
 {
@@ -82,15 +85,8 @@ std::optional<std::string> CheckArguments(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && std::string_view(argv[1]) == "--help") {
-        std::fputs(Usage, stdout);
-        std::fputs(Help, stdout);
-        return 0;
-    }
-    if (argc == 2 && std::string_view(argv[1]) == "--version") {
-        std::puts("torvani-bmp " TORVANI_VERSION);
-        return 0;
-    }
+    if (const std::optional<int> answered = AnswerHelpOrVersion(argc, argv, Text))
+        return *answered;
     if (const std::optional<std::string> wrong = CheckArguments(argc, argv)) {
         std::fprintf(stderr, "torvani-bmp: %s\n%s", wrong->c_str(), Usage);
         return 2;

@@ -5,7 +5,9 @@
 //   torvani-frames --help | --version
 //
 // --dump writes the page after each listed frame as DIR/frame-K.bmp (24-bit, bottom-up).
-// The last line on standard output is "frames N seconds S fps F".
+// The last line on standard output is "frames N seconds S fps F". Where standard error is a
+// terminal, a line there shows how far the run has got until then.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -17,7 +19,9 @@
 #include <string_view>
 
 #include "platform/Bmp.h"
+#include "platform/File.h"
 #include "platform/Forms.h"
+#include "tools/ToolCommon.h"
 #include "ui/Unit2.h"
 
 namespace {
@@ -52,6 +56,8 @@ const char* const Help =
     "The last line on standard output is \"frames N seconds S fps F\". Exit status: 0 when all\n"
     "frames ran; 1 when a picture cannot be loaded or a file written, with the reason on\n"
     "standard error; 2 for wrong arguments.\n";
+
+const TToolText Text{"torvani-frames", Usage, Help};
 
 // Wrong arguments, with what is wrong and where.
 struct BadArguments {
@@ -144,6 +150,73 @@ Options Parse(int argc, char** argv)
     return options;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// "1:05" or "2:03:07".
+std::string Duration(double seconds)
+{
+    const long long whole = static_cast<long long>(seconds + 0.5);
+    char text[32];
+    if (whole >= 3600)
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
+    else
+        std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
+    return text;
+}
+
+// How far a run has got, on standard error where that is a terminal: the frames done, the rate
+// and the time left, on one line rewritten in place a few times a second, and gone again before
+// the run's last line or its failure. It reads the clock readings the run takes anyway, so a
+// frame costs it one comparison; where standard error is no terminal, it writes nothing at all.
+class TProgress {
+public:
+    TProgress(std::int64_t frames, Clock::time_point start)
+        : frames_(frames), start_(start),
+          next_(frames > 0 && StandardErrorIsTerminal() ? start + Interval : Clock::time_point::max())
+    {
+    }
+    ~TProgress() { Clear(); }
+    TProgress(const TProgress&) = delete;
+    TProgress& operator=(const TProgress&) = delete;
+
+    void Tick(std::int64_t done, Clock::time_point now)
+    {
+        if (now >= next_)
+            Show(done, now);
+    }
+
+    void Clear()
+    {
+        if (width_ == 0)
+            return;
+        std::fprintf(stderr, "\r%*s\r", static_cast<int>(width_), "");
+        width_ = 0;
+    }
+
+private:
+    static constexpr Clock::duration Interval = std::chrono::milliseconds(250);
+
+    void Show(std::int64_t done, Clock::time_point now)
+    {
+        next_ = now + Interval;
+        const double seconds = std::chrono::duration<double>(now - start_).count();
+        const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
+        const std::string left = rate > 0 ? Duration(static_cast<double>(frames_ - done) / rate) : "?";
+        char line[160];
+        const int length = std::snprintf(line, sizeof line, "%lld of %lld frames, %.0f fps, %s left",
+                                         static_cast<long long>(done), static_cast<long long>(frames_), rate,
+                                         left.c_str());
+        // Padded to the longest line so far, so that nothing of a longer one stays behind it.
+        const std::size_t width = std::max(width_, static_cast<std::size_t>(std::max(length, 0)));
+        std::fprintf(stderr, "\r%-*s", static_cast<int>(width), line);
+        width_ = width;
+    }
+
+    std::int64_t frames_;
+    Clock::time_point start_, next_;
+    std::size_t width_ = 0; // of the line on the terminal, 0 while none is shown
+};
+
 int RunFrames(const Options& options)
 {
     if (!options.dumps.empty())
@@ -155,9 +228,9 @@ int RunFrames(const Options& options)
     if (options.window)
         Application->MainForm()->Show();
 
-    using Clock = std::chrono::steady_clock;
     Clock::duration busy{};
     std::int64_t done = 0;
+    TProgress progress(options.frames, Clock::now());
     while (done < options.frames && !Application->Terminated()) {
         const Clock::time_point start = Clock::now();
         if (options.window)
@@ -166,12 +239,15 @@ int RunFrames(const Options& options)
         // pace told that a frame ran, which keeps it out of view too.
         bool idleDone = true;
         Application->Idle(idleDone);
-        busy += Clock::now() - start;
+        const Clock::time_point end = Clock::now();
+        busy += end - start;
         ++done;
+        progress.Tick(done, end);
         if (options.dumps.count(done) != 0)
             WriteBmp24(options.out + "/frame-" + std::to_string(done) + ".bmp",
                        Form1->DrawImage.Canvas()->Pixels());
     }
+    progress.Clear();
 
     const double seconds = std::chrono::duration<double>(busy).count();
     std::printf("frames %lld seconds %.3f fps %.1f\n", static_cast<long long>(done), seconds,
@@ -183,15 +259,8 @@ int RunFrames(const Options& options)
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && std::string_view(argv[1]) == "--help") {
-        std::fputs(Usage, stdout);
-        std::fputs(Help, stdout);
-        return 0;
-    }
-    if (argc == 2 && std::string_view(argv[1]) == "--version") {
-        std::puts("torvani-frames " TORVANI_VERSION);
-        return 0;
-    }
+    if (const std::optional<int> answered = AnswerHelpOrVersion(argc, argv, Text))
+        return *answered;
     Options options;
     try {
         options = Parse(argc, argv);

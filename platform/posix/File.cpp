@@ -3,12 +3,16 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <limits>
+#include <system_error>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/SysUtils.h"
+#include "platform/TemporaryNames.h"
 
 namespace {
 
@@ -39,6 +43,8 @@ bool WriteFully(int fd, const std::uint8_t* buffer, std::size_t n)
         const ssize_t put = ::write(fd, buffer + done, n - done);
         if (put < 0 && errno == EINTR)
             continue;
+        if (put == 0)
+            errno = EIO;
         if (put <= 0)
             return false;
         done += static_cast<std::size_t>(put);
@@ -103,73 +109,213 @@ std::string Resolved(const std::string& fileName)
     return resolved;
 }
 
-// A name beside the target that no other writer, of this process or another, is using.
-int CreateBeside(const std::string& fileName, std::string& temporary)
+std::string FolderOf(const std::string& fileName)
 {
-    static unsigned counter = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = fileName + "." + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".tmp";
-        const int fd = Open(temporary, O_WRONLY | O_CREAT | O_EXCL);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
+    const std::size_t slash = fileName.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : fileName.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& fileName)
+{
+    return fileName.substr(fileName.rfind('/') + 1);
+}
+
+// Removes the new files that writers killed before their Commit left in the folder: regular files
+// only, and only leftovers by their names (see TSweep).
+void RemoveLeftovers(const std::string& folder)
+{
+    TemporaryNames::TSweep sweep(folder);
+    if (!sweep.Due())
+        return;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    sweep.Done();
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        struct stat info {};
+        if (sweep.IsLeftover(entry->d_name) && ::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode))
+            ::unlinkat(dirFd, entry->d_name, 0);
     }
+    ::closedir(dir);
+}
+
+// A name beside the target that no other writer, of this process or another, is using.
+int CreateNamed(const std::string& folder, std::string& temporary)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = TemporaryNames::Reserve();
+        temporary = folder + "/" + name;
+        const int fd = Open(temporary, O_WRONLY | O_CREAT | O_EXCL);
+        if (fd >= 0)
+            return fd;
+        const int error = errno;
+        TemporaryNames::Release(name);
+        if (error != EEXIST) {
+            errno = error;
+            return -1;
+        }
+    }
+    errno = EEXIST;
     return -1;
 }
 
+// The kernel links an unnamed file in through its descriptor's entry under /proc, without which
+// only a process with CAP_DAC_READ_SEARCH could; named files are left to where it is missing.
+bool CanLinkUnnamed()
+{
+    static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+    return can;
+}
+
+// A file in the folder with no name, or -1 with errno EOPNOTSUPP where the file system (or the
+// kernel) has no such thing.
+int CreateUnnamed(const std::string& folder)
+{
+#ifdef O_TMPFILE
+    if (CanLinkUnnamed()) {
+        const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        // Kernels before O_TMPFILE take it for a folder opened to write (EISDIR); file systems
+        // without it say EOPNOTSUPP, and some EINVAL.
+        if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+            return fd;
+    }
+#endif
+    errno = EOPNOTSUPP;
+    return -1;
+}
+
+// Names the unnamed file: it gets a temporary name first, since a link cannot replace the target.
+bool LinkUnnamed(int fd, const std::string& folder, std::string& temporary)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = TemporaryNames::Reserve();
+        temporary = folder + "/" + name;
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        const int error = errno;
+        TemporaryNames::Release(name);
+        if (error != EEXIST) {
+            errno = error;
+            return false;
+        }
+    }
+    errno = EEXIST;
+    return false;
+}
+
+// Takes the new file's name away, and out of this process's own.
+void RemoveNamed(const std::string& temporary)
+{
+    ::unlink(temporary.c_str());
+    TemporaryNames::Release(BaseNameOf(temporary));
+}
+
+std::string Reason(int error)
+{
+    return std::system_category().message(error);
+}
+
 } // namespace
+
+std::string TemporaryNames::WriterPlace()
+{
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    struct stat pidNamespace {};
+    ::stat("/proc/self/ns/pid", &pidNamespace);
+    return std::string(host) + '\n' + std::to_string(pidNamespace.st_dev) + ':' + std::to_string(pidNamespace.st_ino);
+}
+
+std::uint64_t TemporaryNames::OwnProcessId()
+{
+    return static_cast<std::uint64_t>(::getpid());
+}
+
+bool TemporaryNames::ProcessIsGone(std::uint64_t processId)
+{
+    if (processId > static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max()))
+        return false;
+    return ::kill(static_cast<pid_t>(processId), 0) != 0 && errno == ESRCH;
+}
 
 OutputFile::OutputFile(const std::string& fileName) : fileName_(fileName), handle_(-1)
 {
     IgnoreFileSizeSignal();
     if (fileName.find('\0') != std::string::npos)
-        Fail();
+        Fail(Reason(EINVAL));
     target_ = Resolved(fileName);
     // Replacing is for files: a folder, a FIFO or a device in the target's place is left alone.
     struct stat info {};
     const bool exists = ::stat(target_.c_str(), &info) == 0;
+    // A name longer than the folder takes would fail only at the rename, after the whole write.
+    if (!exists && errno == ENAMETOOLONG)
+        Fail(Reason(errno));
+    if (exists && S_ISDIR(info.st_mode))
+        Fail(Reason(EISDIR));
     if (exists && !S_ISREG(info.st_mode))
-        Fail();
-    handle_ = CreateBeside(target_, temporary_);
+        Fail("Not a regular file");
+    const std::string folder = FolderOf(target_);
+    RemoveLeftovers(folder);
+    handle_ = CreateUnnamed(folder);
+    named_ = handle_ < 0 && errno == EOPNOTSUPP;
+    if (named_)
+        handle_ = CreateNamed(folder, temporary_);
+    if (handle_ < 0)
+        Fail(Reason(errno));
     // The new file keeps the old one's permissions.
-    if (handle_ < 0 || (exists && ::fchmod(static_cast<int>(handle_), info.st_mode & 07777) != 0))
-        Fail();
+    if (exists && ::fchmod(static_cast<int>(handle_), info.st_mode & 07777) != 0)
+        Fail(Reason(errno));
 }
 
 OutputFile::~OutputFile()
 {
     if (handle_ >= 0) {
         ::close(static_cast<int>(handle_));
-        ::unlink(temporary_.c_str());
+        if (named_)
+            RemoveNamed(temporary_);
     }
 }
 
 void OutputFile::Write(const std::uint8_t* data, std::size_t size)
 {
-    if (handle_ < 0 || !WriteFully(static_cast<int>(handle_), data, size))
-        Fail();
+    if (handle_ < 0)
+        Fail(Reason(EBADF));
+    if (!WriteFully(static_cast<int>(handle_), data, size))
+        Fail(Reason(errno));
 }
 
 void OutputFile::Commit()
 {
     const int fd = static_cast<int>(handle_);
-    if (fd < 0 || ::fsync(fd) != 0)
-        Fail();
+    if (fd < 0)
+        Fail(Reason(EBADF));
+    if (::fsync(fd) != 0 || (!named_ && !LinkUnnamed(fd, FolderOf(target_), temporary_)))
+        Fail(Reason(errno));
+    named_ = true;
     handle_ = -1;
     // A failing close (a full disk on some file systems) is a failed write.
     if (::close(fd) != 0 || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
-        ::unlink(temporary_.c_str());
-        Fail();
+        const int error = errno;
+        RemoveNamed(temporary_);
+        Fail(Reason(error));
     }
+    TemporaryNames::Release(BaseNameOf(temporary_));
 }
 
-void OutputFile::Fail()
+void OutputFile::Fail(const std::string& reason)
 {
     if (handle_ >= 0) {
         ::close(static_cast<int>(handle_));
-        ::unlink(temporary_.c_str());
+        if (named_)
+            RemoveNamed(temporary_);
         handle_ = -1;
     }
-    throw Exception("Cannot create file " + fileName_);
+    throw Exception("Cannot create file " + fileName_ + ": " + reason);
 }
 
 void WriteStandardOutput(const std::uint8_t* data, std::size_t size)
@@ -177,4 +323,9 @@ void WriteStandardOutput(const std::uint8_t* data, std::size_t size)
     IgnoreFileSizeSignal();
     if (!WriteFully(STDOUT_FILENO, data, size))
         throw Exception("Cannot write to standard output");
+}
+
+bool StandardErrorIsTerminal()
+{
+    return ::isatty(STDERR_FILENO) == 1;
 }

@@ -1,10 +1,17 @@
 #include "platform/File.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <string_view>
+#include <system_error>
 
+#include <io.h>
 #include <windows.h>
 
 #include "platform/SysUtils.h"
+#include "platform/TemporaryNames.h"
 
 namespace {
 
@@ -104,52 +111,118 @@ std::size_t InputFile::ReadAt(std::uint64_t offset, std::uint8_t* buffer, std::s
 
 namespace {
 
-// Replacing is for files: a folder, a pipe, a console or a device in the target's place is left
-// alone, and so is a name the API cannot take. Asking for no access reads nothing from a device.
-bool MayReplace(const std::string& fileName)
+// In the words the tools use on every system ("Permission denied", "No space left on device"),
+// as for a folder that cannot be made; a code with no such word keeps Windows' own message.
+std::string Reason(DWORD error)
+{
+    return std::system_category().default_error_condition(static_cast<int>(error)).message();
+}
+
+std::string ErrnoReason(int error)
+{
+    return std::generic_category().message(error);
+}
+
+// Why the name may not be written, or nothing. Replacing is for files: a folder, a pipe, a console
+// or a device in the target's place is left alone, and so is a name the API cannot take. Asking
+// for no access reads nothing from a device.
+std::optional<std::string> WhyNotReplace(const std::string& fileName)
 {
     const std::wstring name = FileNameW(fileName);
     if (name.empty())
-        return false;
+        return ErrnoReason(EINVAL);
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return ErrnoReason(EISDIR);
     const HANDLE file = CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | SECURITY_SQOS_PRESENT | SECURITY_ANONYMOUS,
                                     nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        if (error == ERROR_FILE_NOT_FOUND)
+            return std::nullopt;
+        return Reason(error);
     }
     std::uint64_t ignored = 0;
     const bool regular = IsRegularFile(file, &ignored);
     CloseHandle(file);
-    return regular;
+    if (!regular)
+        return "Not a regular file";
+    return std::nullopt;
+}
+
+// The folder part of a name, with its separator: "" for a name in the current folder, "C:" for
+// one in a drive's current folder.
+std::string FolderPrefixOf(const std::string& fileName)
+{
+    const std::size_t end = fileName.find_last_of("/\\:");
+    return end == std::string::npos ? std::string() : fileName.substr(0, end + 1);
+}
+
+// Removes the new files that writers killed before their Commit left in the folder: plain files
+// only, and only leftovers by their names (see TSweep).
+void RemoveLeftovers(const std::string& folderPrefix)
+{
+    TemporaryNames::TSweep sweep(folderPrefix);
+    const std::wstring prefix = folderPrefix.empty() ? std::wstring() : FileNameW(folderPrefix);
+    if (!sweep.Due() || (!folderPrefix.empty() && prefix.empty()))
+        return;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileExW((prefix + L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                           nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    sweep.Done();
+    do {
+        // Our names are ASCII; any other is none of ours.
+        const std::wstring_view wide = found.cFileName;
+        if (std::any_of(wide.begin(), wide.end(), [](wchar_t c) { return c > 127; }))
+            continue;
+        const std::string name(wide.begin(), wide.end());
+        if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0
+            && sweep.IsLeftover(name))
+            DeleteFileW((prefix + found.cFileName).c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
 }
 
 // A name beside the target that no other writer, of this process or another, is using.
-HANDLE CreateBeside(const std::string& fileName, std::string& temporary)
+HANDLE CreateBeside(const std::string& folderPrefix, std::string& temporary)
 {
-    static unsigned counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = fileName + "." + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter) + ".tmp";
+        const std::string name = TemporaryNames::Reserve();
+        temporary = folderPrefix + name;
         const HANDLE file = Open(temporary, GENERIC_WRITE, CREATE_NEW);
-        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS)
+        if (file != INVALID_HANDLE_VALUE)
             return file;
+        const DWORD error = GetLastError();
+        TemporaryNames::Release(name);
+        SetLastError(error);
+        if (error != ERROR_FILE_EXISTS)
+            return INVALID_HANDLE_VALUE;
     }
     return INVALID_HANDLE_VALUE;
 }
 
-bool DeleteNamed(const std::string& fileName)
+// Takes the new file's name away, and out of this process's own.
+void DeleteNamed(const std::string& temporary)
 {
-    const std::wstring name = FileNameW(fileName);
-    return !name.empty() && DeleteFileW(name.c_str());
+    const std::wstring name = FileNameW(temporary);
+    if (!name.empty())
+        DeleteFileW(name.c_str());
+    TemporaryNames::Release(temporary.substr(temporary.find_last_of("/\\:") + 1));
 }
 
 bool WriteAll(HANDLE file, const std::uint8_t* data, std::size_t size)
 {
     for (std::size_t done = 0; done < size;) {
         DWORD put = 0;
-        if (!WriteFile(file, data + done, static_cast<DWORD>(std::min(size - done, MaxTransfer)), &put, nullptr)
-            || put == 0)
+        if (!WriteFile(file, data + done, static_cast<DWORD>(std::min(size - done, MaxTransfer)), &put, nullptr))
             return false;
+        if (put == 0) {
+            SetLastError(ERROR_WRITE_FAULT);
+            return false;
+        }
         done += put;
     }
     return true;
@@ -157,15 +230,45 @@ bool WriteAll(HANDLE file, const std::uint8_t* data, std::size_t size)
 
 } // namespace
 
+std::string TemporaryNames::WriterPlace()
+{
+    wchar_t computer[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+    if (!GetComputerNameW(computer, &size))
+        size = 0;
+    return std::string(reinterpret_cast<const char*>(computer), size * sizeof(wchar_t));
+}
+
+std::uint64_t TemporaryNames::OwnProcessId()
+{
+    return GetCurrentProcessId();
+}
+
+// No process has the id (OpenProcess says so), or the one that had it has ended while another
+// program still holds it open. A process of another user that cannot be opened lives.
+bool TemporaryNames::ProcessIsGone(std::uint64_t processId)
+{
+    if (processId > MAXDWORD)
+        return false;
+    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(processId));
+    if (process == nullptr)
+        return GetLastError() == ERROR_INVALID_PARAMETER;
+    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
+}
+
 OutputFile::OutputFile(const std::string& fileName)
     : fileName_(fileName), handle_(reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE))
 {
-    if (!MayReplace(fileName))
-        Fail();
+    if (const std::optional<std::string> why = WhyNotReplace(fileName))
+        Fail(*why);
     target_ = fileName;
-    handle_ = reinterpret_cast<std::intptr_t>(CreateBeside(target_, temporary_));
+    const std::string folderPrefix = FolderPrefixOf(target_);
+    RemoveLeftovers(folderPrefix);
+    handle_ = reinterpret_cast<std::intptr_t>(CreateBeside(folderPrefix, temporary_));
     if (HandleOf(handle_) == INVALID_HANDLE_VALUE)
-        Fail();
+        Fail(Reason(GetLastError()));
 }
 
 OutputFile::~OutputFile()
@@ -178,31 +281,37 @@ OutputFile::~OutputFile()
 
 void OutputFile::Write(const std::uint8_t* data, std::size_t size)
 {
-    if (HandleOf(handle_) == INVALID_HANDLE_VALUE || !WriteAll(HandleOf(handle_), data, size))
-        Fail();
+    if (HandleOf(handle_) == INVALID_HANDLE_VALUE)
+        Fail(Reason(ERROR_INVALID_HANDLE));
+    if (!WriteAll(HandleOf(handle_), data, size))
+        Fail(Reason(GetLastError()));
 }
 
 void OutputFile::Commit()
 {
     const HANDLE file = HandleOf(handle_);
-    if (file == INVALID_HANDLE_VALUE || !FlushFileBuffers(file))
-        Fail();
+    if (file == INVALID_HANDLE_VALUE)
+        Fail(Reason(ERROR_INVALID_HANDLE));
+    if (!FlushFileBuffers(file))
+        Fail(Reason(GetLastError()));
     handle_ = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
     const std::wstring from = FileNameW(temporary_), to = FileNameW(target_);
     if (!CloseHandle(file) || !MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = GetLastError();
         DeleteNamed(temporary_);
-        Fail();
+        Fail(Reason(error));
     }
+    TemporaryNames::Release(temporary_.substr(temporary_.find_last_of("/\\:") + 1));
 }
 
-void OutputFile::Fail()
+void OutputFile::Fail(const std::string& reason)
 {
     if (HandleOf(handle_) != INVALID_HANDLE_VALUE) {
         CloseHandle(HandleOf(handle_));
         DeleteNamed(temporary_);
         handle_ = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
     }
-    throw Exception("Cannot create file " + fileName_);
+    throw Exception("Cannot create file " + fileName_ + ": " + reason);
 }
 
 void WriteStandardOutput(const std::uint8_t* data, std::size_t size)
@@ -210,4 +319,9 @@ void WriteStandardOutput(const std::uint8_t* data, std::size_t size)
     const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     if (out == nullptr || out == INVALID_HANDLE_VALUE || !WriteAll(out, data, size))
         throw Exception("Cannot write to standard output");
+}
+
+bool StandardErrorIsTerminal()
+{
+    return _isatty(_fileno(stderr)) != 0;
 }

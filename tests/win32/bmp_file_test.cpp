@@ -74,13 +74,26 @@ TEST(BmpFileOnWindows, PipesAndDevicesAreNoFiles)
     {
         PipeServer server(pipeW);
         ASSERT_TRUE(server.Ok());
-        EXPECT_EQ(RaisedBy([&] { WriteBmp24(pipe, bitmap.Pixels()); }), "Cannot create file " + pipe);
+        EXPECT_EQ(RaisedBy([&] { WriteBmp24(pipe, bitmap.Pixels()); }),
+                  "Cannot create file " + pipe + ": Not a regular file");
         EXPECT_EQ(server.Waiting(), 0u);
     }
-    for (const std::string name : {"NUL", "CON", "BG1.bmp\\..\\NUL"}) {
-        SCOPED_TRACE(name);
+    struct Row {
+        const char* name;
+        const char* reason; // why it is not written, or nothing where the system says
+    };
+    // Under Wine, CON does not open at all here; the reason is then the system's ("Bad file
+    // descriptor").
+    for (const Row row : {Row{"NUL", "Not a regular file"}, Row{"CON", nullptr},
+                          Row{"BG1.bmp\\..\\NUL", "Not a regular file"}}) {
+        SCOPED_TRACE(row.name);
+        const std::string name = row.name;
         EXPECT_EQ(RaisedBy([&] { LoadBmpFile(name); }), "Cannot open file " + name);
-        EXPECT_EQ(RaisedBy([&] { WriteBmp24(name, bitmap.Pixels()); }), "Cannot create file " + name);
+        const std::string raised = RaisedBy([&] { WriteBmp24(name, bitmap.Pixels()); });
+        if (row.reason != nullptr)
+            EXPECT_EQ(raised, "Cannot create file " + name + ": " + row.reason);
+        else
+            EXPECT_EQ(raised.rfind("Cannot create file " + name + ": ", 0), 0u) << raised;
     }
 }
 

@@ -1,7 +1,13 @@
 // Only the Windows build under Wine can show these: the same frames of the same pictures, composed
 // by both builds' torvani-frames, are the same files; and the Windows build's own way of writing a
-// file whole (the Linux build's is tested with the tools).
+// file whole, and of removing what a killed dump left (the Linux build's are tested with the
+// tools).
 #include <sys/wait.h>
+
+#include <csignal>
+#include <regex>
+#include <thread>
+#include <vector>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BackgroundProcess.h"
 #include "ProgramFixture.h"
 #include "ScratchFolder.h"
 #include "WineE2e.h"
@@ -60,9 +67,50 @@ TEST_F(WineProgramTest, DumpThatCannotBeWrittenWholeLeavesTheOldOne)
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
     std::string message = Slurp(dir_ / "stderr.txt");
     message.erase(std::remove(message.begin(), message.end(), '\r'), message.end());
-    EXPECT_EQ(message, "Cannot create file ./frame-5.bmp\n");
+    // The reason is Wine's word for the kernel's EFBIG.
+    EXPECT_EQ(message, "Cannot create file ./frame-5.bmp: General failure\n");
     EXPECT_EQ(Slurp(dir_ / "frame-5.bmp"), "the good old file");
     EXPECT_EQ(FileNames(dir_), before);
+}
+
+// "kill -9" during a long dump, ten times, each while it holds a page open: a Windows program
+// cannot leave the page it writes unnamed, so the last one stays behind under its temporary name
+// (each dump removes those before it) until the next dump into the folder, which removes it.
+TEST_F(WineProgramTest, KilledDumpsLeaveNoTemporaryBehind)
+{
+    UseAssets();
+    const std::filesystem::path out = dir_ / "out";
+    std::filesystem::create_directory(out);
+    std::string dumps = "1";
+    for (int k = 2; k <= 3200; ++k)
+        dumps.append(1, ',').append(std::to_string(k));
+    const std::vector<std::string> run = {TORVANI_WINE_RUN, WindowsProgramPath("torvani-frames.exe"), "--out",
+                                          out.string()};
+    const std::regex temporary("\\.torvani-[0-9a-f]{8}-[0-9]+-[0-9]+\\.tmp");
+    for (int kill = 0; kill < 10; ++kill) {
+        std::vector<std::string> args = run;
+        args.insert(args.end(), {"--frames", "3200", "--dump", dumps});
+        const pid_t pid = StartInBackground(args);
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10 * kill));
+        // Only the temporary: a page being renamed is open under its own name for a moment.
+        const bool writing = WaitForFileOpenIn(pid, out, temporary);
+        ::kill(pid, SIGKILL);
+        WaitForExit(pid);
+        ASSERT_TRUE(writing) << "the dump ended, or never had a temporary open";
+    }
+    // At most the last dump's: should its page have been flushed in the moment before the kill
+    // (a file system in memory flushes at once), it may have been renamed too.
+    std::set<std::string> left;
+    for (const std::string& name : FileNames(out))
+        if (std::regex_match(name, temporary))
+            left.insert(name);
+    EXPECT_LE(left.size(), 1u);
+    std::vector<std::string> args = run;
+    args.insert(args.end(), {"--frames", "3", "--dump", "1,2,3"});
+    EXPECT_EQ(WaitForExit(StartInBackground(args)), 0);
+    for (const std::string& name : FileNames(out))
+        EXPECT_FALSE(std::regex_match(name, temporary)) << name << " is left";
 }
 
 } // namespace

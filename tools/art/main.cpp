@@ -15,6 +15,7 @@
 // end: 1, 2, 1, 2, ... The output depends on nothing but the code in this folder: fixed seeds, no
 // clock.
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "platform/Bmp.h"
@@ -22,6 +23,7 @@
 #include "tools/art/Icon.h"
 #include "tools/art/Landscape.h"
 #include "tools/art/Rider.h"
+#include "tools/ToolCommon.h"
 #include "tools/art/Writers.h"
 #include "ui/TorvaniIcon.h"
 
@@ -31,14 +33,15 @@ namespace {
 
 constexpr const char* Usage = "usage: torvani-art OUTDIR | torvani-art --icons OUTDIR\n";
 
+// A generator inside the build, with no version of its own to tell.
+const TToolText Text{"torvani-art", Usage, "", false};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && std::string(argv[1]) == "--help") {
-        std::fputs(Usage, stdout);
-        return 0;
-    }
+    if (const std::optional<int> answered = AnswerHelpOrVersion(argc, argv, Text))
+        return *answered;
     const bool icons = argc == 3 && std::string(argv[1]) == "--icons";
     // A folder is never taken for an option: "--icnos" is a typo, not a place to write to.
     if ((argc != 2 && !icons) || argv[argc - 1][0] == '-') {
