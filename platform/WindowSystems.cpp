@@ -9,7 +9,9 @@
 #include "platform/WindowSystem.h"
 
 // Each window system built in defines its entry's Connect: it returns the window system connected
-// to its display, or null with the reason in `why`.
+// to its display, or null with the reason in `why`, which it leaves empty where its display is not
+// there at all (no compositor named or at the usual place): an absent one is no failure to report
+// when another is taken, or fails.
 #if TORVANI_WITH_WAYLAND
 std::unique_ptr<TWindowSystem> ConnectWayland(std::string& why);
 #endif
@@ -70,7 +72,8 @@ void Choose(TChoice& choice)
                 std::string why;
                 choice.system = entry.Connect(why);
                 if (choice.system == nullptr)
-                    choice.failure = why + " (TORVANI_WINDOW_SYSTEM asks for " + entry.Name + "; built in: " +
+                    choice.failure = (why.empty() ? "No " + std::string(entry.Name) + " display to connect to" : why) +
+                                     " (TORVANI_WINDOW_SYSTEM asks for " + entry.Name + "; built in: " +
                                      BuiltInNames() + ")";
                 return;
             }
@@ -83,10 +86,11 @@ void Choose(TChoice& choice)
         choice.system = entry.Connect(why);
         if (choice.system != nullptr)
             return;
-        choice.failure += (choice.failure.empty() ? "" : "; ") + why;
+        if (!why.empty())
+            choice.failure += (choice.failure.empty() ? "" : "; ") + why;
     }
     if (choice.failure.empty())
-        choice.failure = "No window system is built in";
+        choice.failure = std::size(BuiltIn) == 0 ? "No window system is built in" : "No display to connect to";
 }
 
 bool Tracing()

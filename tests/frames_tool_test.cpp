@@ -205,23 +205,22 @@ TEST_F(FramesTool, DisplayThatCannotBeOpenedIsReportedTheProgramsWay)
     const std::string display = ":4242";
     ASSERT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X4242")) << "a server listens on " << display;
     UseAssets();
-    // Window systems tried before X11 (Wayland) say first why they could not connect.
     struct Row {
         const char* command;
         int status;
-        std::string start, end;
+        std::string message;
     };
     const Row rows[] = {
-        {"torvani-frames --window --frames 3", 1, "", "Cannot open display " + display + "\n"},
-        {"torvani", 0, "Торвани: ", "Cannot open display " + display + ".\n"},
+        {"torvani-frames --window --frames 3", 1, "Cannot open display " + display + "\n"},
+        {"torvani", 0, "Торвани: Cannot open display " + display + ".\n"},
     };
+    // No Wayland compositor named or at its usual place: one that is not there is not reported.
     for (const Row& row : rows) {
         SCOPED_TRACE(row.command);
-        EXPECT_EQ(RunShell("DISPLAY=" + display + " " + TORVANI_BIN_DIR + "/" + row.command + " > /dev/null 2> stderr.txt"),
+        EXPECT_EQ(RunShell("env -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR DISPLAY=" + display + " " + TORVANI_BIN_DIR + "/" +
+                           row.command + " > /dev/null 2> stderr.txt"),
                   row.status);
-        const std::string message = Slurp("stderr.txt");
-        EXPECT_TRUE(message.starts_with(row.start) && message.ends_with(row.end)) << message;
-        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+        EXPECT_EQ(Slurp("stderr.txt"), row.message);
     }
 }
 
@@ -233,27 +232,36 @@ TEST_F(FramesTool, WindowSystemAskedForIsNamedWhenItCannotBeHad)
     ASSERT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X4242")) << "a server listens on " << display;
     UseAssets();
     struct Row {
-        const char* environment;
+        std::string environment;
         const char* command;
         int status;
         std::string message;
     };
-    const std::string notBuiltIn = "TORVANI_WINDOW_SYSTEM asks for \"nonesuch\", which is not built in (built in: x11)";
+    const std::string builtIn = "(built in: wayland, x11)";
+    const std::string notBuiltIn = "TORVANI_WINDOW_SYSTEM asks for \"nonesuch\", which is not built in " + builtIn;
     const std::string cannotConnect =
-        "Cannot open display " + display + " (TORVANI_WINDOW_SYSTEM asks for x11; built in: x11)";
+        "Cannot open display " + display + " (TORVANI_WINDOW_SYSTEM asks for x11; built in: wayland, x11)";
+    const std::string runtime = std::filesystem::current_path().string();
+    const std::string noCompositor = "Cannot connect to a Wayland compositor at nowhere-0";
     const Row rows[] = {
         {"TORVANI_WINDOW_SYSTEM=nonesuch", "torvani-frames --window --frames 3", 1, notBuiltIn + "\n"},
         // Their last character is a ")": the box adds no full stop.
         {"TORVANI_WINDOW_SYSTEM=nonesuch", "torvani", 0, "Торвани: " + notBuiltIn + "\n"},
         {"TORVANI_WINDOW_SYSTEM=x11", "torvani", 0, "Торвани: " + cannotConnect + "\n"},
-        // Asked for nothing, or for nothing in particular: the first that connects, or why none did.
+        {"TORVANI_WINDOW_SYSTEM=wayland", "torvani", 0,
+         "Торвани: No wayland display to connect to (TORVANI_WINDOW_SYSTEM asks for wayland; built in: wayland, x11)\n"},
+        // Asked for nothing, or for nothing in particular: the first that connects, or why none did,
+        // each that was there to try.
         {"TORVANI_WINDOW_SYSTEM=", "torvani", 0, "Торвани: Cannot open display " + display + ".\n"},
+        {"XDG_RUNTIME_DIR=" + runtime + " WAYLAND_DISPLAY=nowhere-0", "torvani", 0,
+         "Торвани: " + noCompositor + "; Cannot open display " + display + ".\n"},
         // Headless runs open no window and ask for no window system.
         {"TORVANI_WINDOW_SYSTEM=nonesuch", "torvani-frames --frames 3", 0, ""},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(std::string(row.environment) + " " + row.command);
-        EXPECT_EQ(RunShell(std::string(row.environment) + " DISPLAY=" + display + " " + TORVANI_BIN_DIR + "/" +
+        SCOPED_TRACE(row.environment + " " + row.command);
+        EXPECT_EQ(RunShell("env -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR " + row.environment + " DISPLAY=" + display + " " +
+                           TORVANI_BIN_DIR + "/" +
                            row.command + " > /dev/null 2> stderr.txt"),
                   row.status);
         EXPECT_EQ(Slurp("stderr.txt"), row.message);
@@ -292,7 +300,8 @@ TEST_F(FramesTool, DisplayThatDropsEveryConnectionIsGivenUpOnOnce)
     });
     UseAssets();
     const auto start = std::chrono::steady_clock::now();
-    const int status = RunShell(std::string("DISPLAY=:4243 ") + TORVANI_BIN_DIR + "/torvani > /dev/null 2> stderr.txt");
+    const int status = RunShell(std::string("env -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR DISPLAY=:4243 ") + TORVANI_BIN_DIR +
+                                "/torvani > /dev/null 2> stderr.txt");
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     stop = true;
     server.join();

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <string_view>
 
@@ -115,10 +116,16 @@ std::unique_ptr<TWindowSystem> ConnectWayland(std::string& why)
 {
     const std::string socket = SocketName();
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const char* asked = std::getenv("WAYLAND_DISPLAY");
+    // No compositor named and none at the usual place: nothing to try, and nothing to report.
+    const bool named = asked != nullptr && *asked != '\0';
     if (socket.front() != '/' && (runtime == nullptr || *runtime == '\0')) {
-        why = "Cannot connect to a Wayland compositor (XDG_RUNTIME_DIR is not set)";
+        if (named)
+            why = "Cannot connect to a Wayland compositor (XDG_RUNTIME_DIR is not set)";
         return nullptr;
     }
+    if (!named && !std::filesystem::exists(std::filesystem::path(runtime) / socket))
+        return nullptr;
     wl_display* display = wl_display_connect(nullptr);
     if (display == nullptr) {
         why = "Cannot connect to a Wayland compositor at " + socket;
