@@ -25,6 +25,10 @@ class TFormWindow;
 class TRefreshClock {
 public:
     using Clock = std::chrono::steady_clock;
+    TRefreshClock() = default;
+    // A clock stands for what a window system keeps for one window: it is not copied.
+    TRefreshClock(const TRefreshClock&) = delete;
+    TRefreshClock& operator=(const TRefreshClock&) = delete;
     virtual ~TRefreshClock() = default;
 
     // Asks to be told of the next refresh that has not begun yet.

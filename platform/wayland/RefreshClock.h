@@ -18,8 +18,6 @@ public:
     // `request` commits the window with nothing new but a frame callback.
     TFrameClock(wl_surface* surface, void (*request)(void*), void* window);
     ~TFrameClock() override;
-    TFrameClock(const TFrameClock&) = delete;
-    TFrameClock& operator=(const TFrameClock&) = delete;
 
     void RequestRefresh() override;
     bool Waiting() override;

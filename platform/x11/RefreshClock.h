@@ -19,8 +19,6 @@ public:
     // Null when the server has no Present extension.
     static std::unique_ptr<TPresentClock> Create(Display* display, Window window);
     ~TPresentClock() override;
-    TPresentClock(const TPresentClock&) = delete;
-    TPresentClock& operator=(const TPresentClock&) = delete;
 
     void RequestRefresh() override;
     bool Waiting() override;
