@@ -92,11 +92,16 @@ TEST_P(PacedFrames, OneFrameARefreshAsleepBetweenAndTheSamePagesAsUncapped)
     const std::string trace = Slurp(dir_ / "trace.txt");
     const FramesRun uncapped = run("", "uncapped", "");
 
-    EXPECT_EQ(trace, std::string("torvani trace: window system x11 (built in: x11)\n") +
-                         "torvani trace: pages reach the screen by " + GetParam().transport + "\n" +
-                         "torvani trace: the pace comes from " + GetParam().pace + "\n" +
-                         "torvani trace: flicker mode holds the erase and the paint for one refresh each, by " +
-                         GetParam().pace + "\n");
+    // The first line names what else is built in, which depends on the build.
+    const std::string taken = "torvani trace: window system x11 (built in: ";
+    EXPECT_EQ(trace.rfind(taken, 0), 0u) << trace;
+    const std::size_t builtIn = trace.find(")\n");
+    EXPECT_NE(trace.substr(0, builtIn).find("x11"), std::string::npos) << trace;
+    EXPECT_EQ(builtIn == std::string::npos ? trace : trace.substr(builtIn + 2),
+              std::string("torvani trace: pages reach the screen by ") + GetParam().transport + "\n" +
+                  "torvani trace: the pace comes from " + GetParam().pace + "\n" +
+                  "torvani trace: flicker mode holds the erase and the paint for one refresh each, by " +
+                  GetParam().pace + "\n");
     EXPECT_EQ(Slurp(dir_ / "trace.txt"), "") << "the trace is printed only when asked for";
     EXPECT_NEAR(paced.fps, RefreshRate, RefreshRate * 0.05);
     // Without shared memory every page is converted and sent over the connection, a few
