@@ -35,15 +35,19 @@ void TPace::EndOfPass(bool framesKeepAPace)
 // ticks stay evenly spaced however long each frame took.
 void TPace::AwaitTick()
 {
-    const TWindowSystem* system = WindowSystemInUse();
-    const double rate = system != nullptr && system->RefreshRate() > 0 ? system->RefreshRate() : DefaultRefreshRate;
-    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / TimerRate()));
     const Clock::duration now = Clock::now().time_since_epoch();
     const Clock::time_point tick((now / period + 1) * period);
     // Until the tick has come: some runtimes' sleeps end a little early, and the next wait would
     // then take the same tick again.
     while (Clock::now() < tick)
         std::this_thread::sleep_until(tick);
+}
+
+double TimerRate()
+{
+    const TWindowSystem* system = WindowSystemInUse();
+    return system != nullptr && system->RefreshRate() > 0 ? system->RefreshRate() : DefaultRefreshRate;
 }
 
 TPace& Pace()

@@ -12,6 +12,9 @@ class TRefreshClock;
 // Where a window system tells no refresh rate.
 constexpr double DefaultRefreshRate = 60.0;
 
+// The timer's rate: the window system's refresh rate, or the default where it tells none.
+double TimerRate();
+
 class TPace {
 public:
     using Clock = std::chrono::steady_clock;

@@ -136,9 +136,8 @@ void TraceOnce(const TWindowSystem& system, TNativeWindow& window)
         return;
     traced = true;
     const TRefreshClock* clock = window.Clock();
-    const double rate = system.RefreshRate() > 0 ? system.RefreshRate() : DefaultRefreshRate;
     char timer[64];
-    std::snprintf(timer, sizeof timer, "a timer at %.4g Hz", rate);
+    std::snprintf(timer, sizeof timer, "a timer at %.4g Hz", TimerRate());
     const std::string pace = clock != nullptr ? clock->Name() : std::string(timer);
     std::fprintf(stderr,
                  "torvani trace: window system %s (built in: %s)\n"
