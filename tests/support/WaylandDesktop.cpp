@@ -133,8 +133,7 @@ TWaylandDesktop::TWaylandDesktop(TCompositor kind, const fs::path& scratch, int 
         // No panel and no launcher: a stray click must start nothing. No animation: a window is
         // where it goes, and takes input there, from the moment it is shown.
         std::ofstream ini(scratch_ / "weston.ini");
-        ini << "[core]\nidle-time=0\n[shell]\npanel-position=none\nlocking=false\nanimation=none\n"
-               "close-animation=none\nstartup-animation=none\nfocus-animation=none\n";
+        ini << "[core]\nidle-time=0\n[shell]\npanel-position=none\nlocking=false\nanimation=none\n";
         for (const std::string& line : config)
             ini << line << "\n";
         ini.close();

@@ -126,13 +126,15 @@ void ClickCheckBoxAsTheUser()
 // is read.
 TBitmap ShownClientArea(const TRect& rect)
 {
-    PumpFor(50ms);
     const std::optional<TRect> window = WaitForToplevel(MainCaption);
     if (!window)
         return TBitmap(rect.Width(), rect.Height());
-    // weston draws the pointer on its output: it is sent out of the output, where weston hides it.
+    // weston draws the pointer on its output, and leaves it where it was when the pointer leaves
+    // the output: it goes beside the window, where the output is wider than it.
     TXClient client(TestDesktop().XDisplay());
-    client.MovePointer(TestDesktop().OutputWidth() + 40, TestDesktop().OutputHeight() + 40);
+    const int beside = window->Left > 40 ? 10 : window->Right + 20;
+    client.MovePointer(beside, (window->Top + window->Bottom) / 2);
+    PumpFor(50ms);
     return client.Screenshot(client.Root(), {window->Left + rect.Left, window->Top + rect.Top,
                                              window->Left + rect.Right, window->Top + rect.Bottom});
 }

@@ -26,6 +26,9 @@ public:
         setenv("WAYLAND_DISPLAY", desktop->Socket().c_str(), 1);
         setenv("TORVANI_WINDOW_SYSTEM", "wayland", 1);
         unsetenv("DISPLAY");
+        // weston's X11 output takes the first pointer it sees as entering, not as a press's place.
+        TXClient client(desktop->XDisplay());
+        desktop->WakePointer(client);
     }
 
     // The connection to weston is the process's for good: weston outlives every test and goes
