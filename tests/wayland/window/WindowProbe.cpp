@@ -77,14 +77,6 @@ void ClickCloseBox(const TRect& area)
     ClickAt(area.Right - TitleBarHeight / 2, area.Top - TitleBarHeight / 2);
 }
 
-TWaylandWindow* MainWindow()
-{
-    for (TWaylandToplevel* toplevel : Wayland().Toplevels)
-        if (auto* window = dynamic_cast<TWaylandWindow*>(toplevel); window != nullptr && &window->Form() == Form1)
-            return window;
-    return nullptr;
-}
-
 void PumpFor(std::chrono::milliseconds time)
 {
     const auto end = std::chrono::steady_clock::now() + time;
@@ -139,31 +131,18 @@ TBitmap ShownClientArea(const TRect& rect)
                                              window->Left + rect.Right, window->Top + rect.Bottom});
 }
 
-// weston has no taskbar, and xdg-shell no way back from a minimise but the compositor's: the
-// window system's own minimise (what its title bar's button asks) takes the window out of view,
-// where weston sends it no frame callbacks, and it comes back mapped again, as new, which weston
-// shows in the workspace again.
-void HideMainWindowAsTheUser(bool hidden)
+// weston has no taskbar, and xdg-shell no way back from a minimise but the compositor's: a user of
+// weston cannot bring a minimised window back. Mapped again as new, the window came back, but took
+// no click after that, and why is not known yet.
+std::string WhyMainWindowCannotBeHidden()
 {
-    TWaylandWindow* window = MainWindow();
-    ASSERT_NE(window, nullptr) << "no Wayland window of the main form";
-    if (hidden) {
-        window->Minimize();
-        ASSERT_TRUE(WaitUntil([] { return !TestDesktop().Toplevel(MainCaption).has_value(); }, 5s))
-            << "weston did not minimise the window";
-    } else {
-        window->Unmap();
-        window->Show();
-        // Its first commit is the loop's, at its next pass.
-        ASSERT_TRUE(WaitUntil(
-            [] {
-                Application->ProcessMessages();
-                return TestDesktop().Toplevel(MainCaption).has_value();
-            },
-            5s))
-            << "the window did not come back";
-    }
-    PumpFor(100ms);
+    return "on weston a minimised window cannot be brought back as a user would, and the window mapped again "
+           "takes no click yet";
+}
+
+void HideMainWindowAsTheUser(bool)
+{
+    ADD_FAILURE() << "the main window cannot be hidden here: " << WhyMainWindowCannotBeHidden();
 }
 
 bool WaitForShown(TTopWindow window, bool shown, std::chrono::milliseconds timeout)
