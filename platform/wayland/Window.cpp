@@ -55,18 +55,7 @@ TWaylandWindow::TWaylandWindow(TForm& form, TFormWindow& owner)
     wl_region_destroy(whole);
     wl_subsurface_set_sync(pageSubsurface_);
 
-    FrameInterface.configure = Configure;
-    FrameInterface.close = Close;
-    FrameInterface.commit = CommitAsked;
-    frame_ = libdecor_decorate(system_.Decor, surface_, &FrameInterface, this);
-    if (frame_ == nullptr)
-        throw EOutOfResources("libdecor cannot decorate the window");
-    libdecor_frame_set_app_id(frame_, "torvani");
-    libdecor_frame_set_title(frame_, form.Caption().c_str());
-    libdecor_frame_set_min_content_size(frame_, width_, height_);
-    libdecor_frame_set_max_content_size(frame_, width_, height_);
-    libdecor_frame_unset_capabilities(
-        frame_, static_cast<libdecor_capabilities>(LIBDECOR_ACTION_RESIZE | LIBDECOR_ACTION_FULLSCREEN));
+    Decorate();
 
     for (TCheckBox* box : CheckBoxesInTabOrder(form)) {
         const int left = ScaledToText(box->Left(), textHeight_), top = ScaledToText(box->Top(), textHeight_);
@@ -78,12 +67,32 @@ TWaylandWindow::TWaylandWindow(TForm& form, TFormWindow& owner)
     system_.Toplevels.push_back(this);
 }
 
+// The xdg toplevel, with libdecor's decorations: made again for each time the window is shown
+// after an unmap, as weston (10) sends no configure to a toplevel mapped again, and its window
+// would never come back.
+void TWaylandWindow::Decorate()
+{
+    FrameInterface.configure = Configure;
+    FrameInterface.close = Close;
+    FrameInterface.commit = CommitAsked;
+    frame_ = libdecor_decorate(system_.Decor, surface_, &FrameInterface, this);
+    if (frame_ == nullptr)
+        throw EOutOfResources("libdecor cannot decorate the window");
+    libdecor_frame_set_app_id(frame_, "torvani");
+    libdecor_frame_set_title(frame_, form_.Caption().c_str());
+    libdecor_frame_set_min_content_size(frame_, width_, height_);
+    libdecor_frame_set_max_content_size(frame_, width_, height_);
+    libdecor_frame_unset_capabilities(
+        frame_, static_cast<libdecor_capabilities>(LIBDECOR_ACTION_RESIZE | LIBDECOR_ACTION_FULLSCREEN));
+}
+
 TWaylandWindow::~TWaylandWindow()
 {
     Forget<TWaylandToplevel>(system_.Toplevels, this);
     if (system_.Input != nullptr)
         system_.Input->Forget(this);
-    libdecor_frame_unref(frame_);
+    if (frame_ != nullptr)
+        libdecor_frame_unref(frame_);
     wl_subsurface_destroy(pageSubsurface_);
     wl_surface_destroy(pageSurface_);
     wl_surface_destroy(surface_);
@@ -95,6 +104,8 @@ void TWaylandWindow::Show()
     if (mapped_)
         return;
     mapped_ = true;
+    if (frame_ == nullptr)
+        Decorate();
     libdecor_frame_map(frame_);
     // Until the compositor has configured the window nothing can be shown on it, and frames that
     // keep a pace would run unheld: its first configure is waited for, a few round trips.
@@ -106,6 +117,8 @@ void TWaylandWindow::Show()
 
 void TWaylandWindow::Minimize()
 {
+    if (frame_ == nullptr)
+        return;
     libdecor_frame_set_minimized(frame_);
     wl_display_flush(system_.Display);
 }
@@ -144,7 +157,8 @@ void TWaylandWindow::Unmap()
 {
     if (!mapped_)
         return;
-    libdecor_frame_set_visibility(frame_, false);
+    libdecor_frame_unref(frame_);
+    frame_ = nullptr;
     wl_surface_attach(surface_, nullptr, 0, 0);
     wl_surface_commit(surface_);
     wl_display_flush(system_.Display);
@@ -187,7 +201,8 @@ void TWaylandWindow::AfterDispatch()
 {
     if (!configured_)
         return;
-    if (!invalid_.IsEmpty()) {
+    // Out of view nothing is drawn: the area waits, and is repainted once the window is back.
+    if (!invalid_.IsEmpty() && InView()) {
         const TRect area = invalid_;
         invalid_ = {};
         try {
@@ -207,7 +222,7 @@ bool TWaylandWindow::CommitDue() const
 
 bool TWaylandWindow::HasWork() const
 {
-    return configured_ && (!invalid_.IsEmpty() || CommitDue());
+    return configured_ && ((!invalid_.IsEmpty() && !clock_.Stalled()) || CommitDue());
 }
 
 // Where the page is shown, the whole page is: a page always holds a whole frame, and the block

@@ -51,9 +51,13 @@ public:
     void PointerButton(double x, double y, bool pressed) override;
     void Key(xkb_keysym_t symbol) override;
 
+    // Null while the window is unmapped.
     libdecor_frame* Frame() const { return frame_; }
+    TForm& Form() const { return form_; }
     // Asks the compositor to minimise the window, as its title bar's button does.
     void Minimize();
+    // Takes the window off the screen; Show maps it again, as new.
+    void Unmap();
     int Scale() const { return scale_; }
 
 private:
@@ -69,11 +73,11 @@ private:
     static void SurfaceLeave(void* data, wl_surface* surface, wl_output* output);
     static void RequestFrame(void* window);
 
+    void Decorate();
     bool CommitDue() const;
     void Commit();
     void DrawBand();
     void CommitPage();
-    void Unmap();
     int HitTest(double x, double y) const;
     void Toggle(int index);
     void MoveFocus(int step);

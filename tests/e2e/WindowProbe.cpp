@@ -142,3 +142,8 @@ void HideMainWindowAsTheUser(bool hidden)
         std::this_thread::sleep_for(1ms);
     }
 }
+
+std::string WhyMainWindowCannotBeHidden()
+{
+    return {};
+}

@@ -64,3 +64,8 @@ void RequestFormClose()
 {
     ReferenceDesktop::RequestClose(FrameFormCaption);
 }
+
+std::string WhyMainWindowCannotBeHidden()
+{
+    return {};
+}

@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -128,9 +130,10 @@ TWaylandDesktop::TWaylandDesktop(TCompositor kind, const fs::path& scratch, int 
         command = {"dbus-run-session", "--", "mutter", "--headless", "--virtual-monitor", "1280x1024",
                    "--wayland", "--no-x11", "--wayland-display", socket_};
     } else {
-        // No panel and no launcher: a stray click must start nothing.
+        // No panel and no launcher: a stray click must start nothing. No animation: a window is
+        // where it goes, and takes input there, from the moment it is shown.
         std::ofstream ini(scratch_ / "weston.ini");
-        ini << "[core]\nidle-time=0\n[shell]\npanel-position=none\nlocking=false\n";
+        ini << "[core]\nidle-time=0\n[shell]\npanel-position=none\nlocking=false\nanimation=none\n";
         for (const std::string& line : config)
             ini << line << "\n";
         ini.close();
@@ -188,6 +191,37 @@ void TWaylandDesktop::WakePointer(TXClient& client) const
     std::this_thread::sleep_for(50ms);
     client.MovePointer(OutputWidth() / 2, OutputHeight() / 2);
     std::this_thread::sleep_for(50ms);
+}
+
+// weston started with --debug answers weston-debug; its scene graph names each toplevel's view by
+// its title, and gives the next line its place.
+std::optional<TRect> TWaylandDesktop::Toplevel(const std::string& title) const
+{
+    if (kind_ == TCompositor::Mutter)
+        throw std::logic_error("only weston tells where it shows a window");
+    const std::string command = "env XDG_RUNTIME_DIR='" + runtime_.string() + "' WAYLAND_DISPLAY='" + socket_ +
+                                "' weston-debug scene-graph 2>/dev/null";
+    FILE* graph = popen(command.c_str(), "r");
+    if (graph == nullptr)
+        throw std::runtime_error("weston-debug cannot be started");
+    std::string text;
+    char chunk[4096];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, graph)) > 0;)
+        text.append(chunk, got);
+    pclose(graph);
+    const std::string view = "role xdg_toplevel, ";
+    const std::string named = "top-level window '" + title + "' of ";
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(view) == std::string::npos || line.find(named) == std::string::npos)
+            continue;
+        std::string position;
+        std::getline(lines, position);
+        int left = 0, top = 0, right = 0, bottom = 0;
+        if (std::sscanf(position.c_str(), " position: (%d, %d) -> (%d, %d)", &left, &top, &right, &bottom) == 4)
+            return TRect{left, top, right, bottom};
+    }
+    return std::nullopt;
 }
 
 std::optional<TRect> FindClientArea(const TBitmap& screen, int width, int height, int bandTop, TColor color)

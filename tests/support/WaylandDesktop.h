@@ -69,6 +69,10 @@ public:
     // Sends the pointer out of weston's window and back in: weston's X11 output takes no motion
     // until the pointer has entered it.
     void WakePointer(TXClient& client) const;
+    // Where weston shows a toplevel titled `title` now (weston only, from its scene graph): its
+    // surface in the output's pixels, title bar and shadow left out; none while it is not shown,
+    // unmapped or minimised. Safe on any thread.
+    std::optional<TRect> Toplevel(const std::string& title) const;
 
     // Ends the compositor, as a crash would.
     void Kill() { compositor_->Kill(); }

@@ -17,8 +17,9 @@
 // The user's click on the main window's check box, as the window system delivers it.
 void ClickCheckBoxAsTheUser();
 // The user minimising the main window (hidden), or bringing it back, and the window system's word
-// of it handled.
+// of it handled; where a user of this desktop cannot, the reason, and "" where one can.
 void HideMainWindowAsTheUser(bool hidden);
+std::string WhyMainWindowCannotBeHidden();
 // What the main window shows now in that rectangle of its client area, read back from the screen.
 TBitmap ShownClientArea(const TRect& rect);
 

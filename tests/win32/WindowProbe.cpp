@@ -63,3 +63,8 @@ void HideMainWindowAsTheUser(bool hidden)
         Sleep(1);
     }
 }
+
+std::string WhyMainWindowCannotBeHidden()
+{
+    return {};
+}

@@ -97,6 +97,8 @@ TEST_F(PaceTest, APageOnItsWayToTheScreenIsNotDrawnOn)
 
 TEST_F(PaceTest, OutOfViewNothingIsDrawnAndThePacedModesKeepTheirPace)
 {
+    if (const std::string why = WhyMainWindowCannotBeHidden(); !why.empty())
+        GTEST_SKIP() << why;
     struct Row {
         const char* what;
         bool flicker, paced;

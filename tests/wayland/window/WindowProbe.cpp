@@ -1,0 +1,184 @@
+// The Wayland window system's part in the window tests of tests/window/, under weston's X11
+// output: where weston shows each window is read from its scene graph, the screen from its output
+// window on the X server, and the user's clicks and keys are played into that X server with XTest,
+// which weston hands on to the window with the pointer or the keyboard focus as a user's. Nothing
+// here speaks to the program's own Wayland connection but the minimise below, so the box tests'
+// watching thread may call all of it.
+#include <optional>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "FailingFramesFixture.h"
+#include "WaitUntil.h"
+#include "WaylandDesktop.h"
+#include "WestonForTheWindowTests.h"
+#include "WindowDrawingFixture.h"
+#include "platform/wayland/Window.h"
+
+namespace {
+
+const std::string MainCaption = "Перерисовка с невидимой страницы на видимую форму без мелькания ";
+const std::string BoxCaption = "Торвани";
+// libdecor's title bar (its cairo plugin) above the client area, its close button at its right end.
+constexpr int TitleBarHeight = 24;
+
+const std::string& CaptionOf(TTopWindow window)
+{
+    return window == TTopWindow::Form ? FrameFormCaption : BoxCaption;
+}
+
+std::optional<TRect> WaitForToplevel(const std::string& caption)
+{
+    std::optional<TRect> area;
+    WaitUntil([&] { return (area = TestDesktop().Toplevel(caption)).has_value(); }, 5s);
+    if (!area)
+        ADD_FAILURE() << "weston shows no window titled \"" << caption << "\"";
+    return area;
+}
+
+// weston's own animation of a window coming up moves nothing, but a window's place may be
+// settled only a moment after it is first shown: where it stays is where the input goes.
+std::optional<TRect> SettledToplevel(const std::string& caption)
+{
+    std::optional<TRect> area = WaitForToplevel(caption), before;
+    WaitUntil(
+        [&] {
+            before = area;
+            std::this_thread::sleep_for(20ms);
+            area = TestDesktop().Toplevel(caption);
+            return area == before;
+        },
+        2s);
+    return area;
+}
+
+// A click of the pointer at a point of the output, as a hand makes it.
+void ClickAt(int x, int y)
+{
+    TXClient client(TestDesktop().XDisplay());
+    TestDesktop().WakePointer(client);
+    client.Click(x, y);
+}
+
+// A key typed to the window at `area`: weston's X11 output takes keys while the pointer is in it,
+// and weston gives them to the window it has activated, the one last clicked or newly shown.
+void KeyTo(const TRect& area, const std::string& keysym)
+{
+    TXClient client(TestDesktop().XDisplay());
+    TestDesktop().WakePointer(client);
+    client.MovePointer((area.Left + area.Right) / 2, (area.Top + area.Bottom) / 2);
+    client.Key(keysym);
+}
+
+void ClickCloseBox(const TRect& area)
+{
+    ClickAt(area.Right - TitleBarHeight / 2, area.Top - TitleBarHeight / 2);
+}
+
+void PumpFor(std::chrono::milliseconds time)
+{
+    const auto end = std::chrono::steady_clock::now() + time;
+    while (std::chrono::steady_clock::now() < end) {
+        Application->ProcessMessages();
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
+} // namespace
+
+// The press and then the release, with the loop pumped between them as the program's own would
+// be, and pumped after until the click has reached the box.
+void ClickCheckBoxAsTheUser()
+{
+    const bool before = Form1->CheckBox1.Checked();
+    const std::optional<TRect> window = SettledToplevel(MainCaption);
+    if (!window)
+        return;
+    const TRect box = Form1->CheckBox1.BoundsRect();
+    TXClient client(TestDesktop().XDisplay());
+    TestDesktop().WakePointer(client);
+    client.MovePointer(window->Left + (box.Left + box.Right) / 2, window->Top + (box.Top + box.Bottom) / 2);
+    PumpFor(30ms);
+    client.PressButton();
+    PumpFor(30ms);
+    client.ReleaseButton();
+    const bool handled = WaitUntil(
+        [&] {
+            Application->ProcessMessages();
+            return Form1->CheckBox1.Checked() != before;
+        },
+        5s);
+    EXPECT_TRUE(handled) << "the click on the check box was not handled";
+}
+
+// A Wayland window commits its newest page when the frame callback for the last commit comes, and
+// that is an event of the loop's: the loop's events are handled (no frame runs) before the screen
+// is read.
+TBitmap ShownClientArea(const TRect& rect)
+{
+    const std::optional<TRect> window = WaitForToplevel(MainCaption);
+    if (!window)
+        return TBitmap(rect.Width(), rect.Height());
+    // weston draws the pointer on its output, and leaves it where it was when the pointer leaves
+    // the output: it goes beside the window, where the output is wider than it.
+    TXClient client(TestDesktop().XDisplay());
+    const int beside = window->Left > 40 ? 10 : window->Right + 20;
+    client.MovePointer(beside, (window->Top + window->Bottom) / 2);
+    PumpFor(50ms);
+    return client.Screenshot(client.Root(), {window->Left + rect.Left, window->Top + rect.Top,
+                                             window->Left + rect.Right, window->Top + rect.Bottom});
+}
+
+// weston has no taskbar, and xdg-shell no way back from a minimise but the compositor's: a user of
+// weston cannot bring a minimised window back. Mapped again as new, the window came back, but took
+// no click after that, and why is not known yet.
+std::string WhyMainWindowCannotBeHidden()
+{
+    return "on weston a minimised window cannot be brought back as a user would, and the window mapped again "
+           "takes no click yet";
+}
+
+void HideMainWindowAsTheUser(bool)
+{
+    ADD_FAILURE() << "the main window cannot be hidden here: " << WhyMainWindowCannotBeHidden();
+}
+
+bool WaitForShown(TTopWindow window, bool shown, std::chrono::milliseconds timeout)
+{
+    return WaitUntil([&] { return TestDesktop().Toplevel(CaptionOf(window)).has_value() == shown; }, timeout);
+}
+
+// A click at the check box's centre; no key, as weston gives the keyboard to the box, which
+// takes it.
+void UserInputOnCheckBox()
+{
+    const std::optional<TRect> form = WaitForToplevel(FrameFormCaption);
+    if (!form)
+        return;
+    const int x = form->Left + (FrameFormCheckBox.Left + FrameFormCheckBox.Right) / 2;
+    const int y = form->Top + (FrameFormCheckBox.Top + FrameFormCheckBox.Bottom) / 2;
+    if (const std::optional<TRect> box = TestDesktop().Toplevel(BoxCaption)) {
+        EXPECT_FALSE(x >= box->Left && x < box->Right && y >= box->Top - TitleBarHeight && y < box->Bottom)
+            << "the exception box covers the form's check box, so the click would go to the box";
+    }
+    ClickAt(x, y);
+}
+
+void DismissBox(TDismiss how)
+{
+    const std::optional<TRect> box = SettledToplevel(BoxCaption);
+    if (!box)
+        return;
+    if (how == TDismiss::CloseBox)
+        ClickCloseBox(*box);
+    else
+        KeyTo(*box, how == TDismiss::Return ? "Return" : "Escape");
+}
+
+void RequestFormClose()
+{
+    if (const std::optional<TRect> form = SettledToplevel(FrameFormCaption))
+        ClickCloseBox(*form);
+}
