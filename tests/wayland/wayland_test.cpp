@@ -274,6 +274,21 @@ TEST_F(WaylandTest, VsyncKeepsTheRepaintRateAndUncappedCommitsOnePageARepaint)
     }
 }
 
+// Under GNOME's compositor, whose virtual monitor refreshes 60 times a second and whose seat has
+// neither keyboard nor pointer: the frames tool takes Wayland, keeps the monitor's pace with
+// --vsync, runs far faster without it, and ends by itself with status 0 both times.
+TEST_F(WaylandTest, UnderMutterTheFramesToolKeepsThePaceAndEnds)
+{
+    Start(TCompositor::Mutter);
+    Run("torvani-frames", {"--window", "--vsync", "--frames", "180"}, Assets, {"TORVANI_TRACE=1"});
+    ASSERT_EQ(program_->WaitForExit(60s), 0) << Output();
+    EXPECT_NE(Output().find("torvani trace: window system wayland"), std::string::npos) << Output();
+    EXPECT_NEAR(FramesPerSecond(Output()), 60.0, 3.0) << Output();
+    Run("torvani-frames", {"--window", "--frames", "20000"});
+    ASSERT_EQ(program_->WaitForExit(60s), 0) << Output();
+    EXPECT_GT(FramesPerSecond(Output()), 5 * 60.0) << "the uncapped run is paced too";
+}
+
 TEST_F(WaylandTest, DumpedPagesAreTheSameBytesAsWithoutAWindow)
 {
     Start(TCompositor::WestonHeadless);
