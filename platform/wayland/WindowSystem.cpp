@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 
 #include <poll.h>
@@ -112,6 +112,24 @@ std::string SocketName()
 
 } // namespace
 
+namespace {
+
+// libdecor draws its title bars with a plugin; finding none it draws none and says so in words of
+// its own, which name no package. One line of ours says what is missing.
+void SayWhenNoDecorationPlugin()
+{
+    const char* asked = std::getenv("LIBDECOR_PLUGIN_DIR");
+    const std::filesystem::path folder = asked != nullptr && *asked != '\0' ? asked : TORVANI_LIBDECOR_PLUGIN_DIR;
+    std::error_code error;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.path().extension() == ".so")
+            return;
+    std::fprintf(stderr, "torvani: libdecor found no plugin in %s, so the window has no title bar "
+                         "(Debian: libdecor-0-plugin-1-cairo)\n", folder.c_str());
+}
+
+} // namespace
+
 std::unique_ptr<TWindowSystem> ConnectWayland(std::string& why)
 {
     const std::string socket = SocketName();
@@ -157,6 +175,7 @@ std::unique_ptr<TWindowSystem> ConnectWayland(std::string& why)
         why = "libdecor cannot start on the Wayland compositor at " + socket;
         return nullptr;
     }
+    SayWhenNoDecorationPlugin();
     connected = system.get();
     return system;
 }

@@ -289,6 +289,28 @@ TEST_F(WaylandTest, UnderMutterTheFramesToolKeepsThePaceAndEnds)
     EXPECT_GT(FramesPerSecond(Output()), 5 * 60.0) << "the uncapped run is paced too";
 }
 
+// libdecor with no plugin to draw a title bar: one line of the program's says so and names the
+// package, and the window works without one.
+TEST_F(WaylandTest, WithoutLibdecorsPluginOneLineSaysSoAndTheWindowWorks)
+{
+    Start(TCompositor::WestonHeadless);
+    const fs::path empty = scratch_ / "no-plugins";
+    fs::create_directories(empty);
+    Run("torvani-frames", {"--window", "--frames", "300"}, Assets, {"LIBDECOR_PLUGIN_DIR=" + empty.string()});
+    ASSERT_EQ(program_->WaitForExit(60s), 0) << Output();
+    const std::string said = "torvani: libdecor found no plugin in " + empty.string() +
+                             ", so the window has no title bar (Debian: libdecor-0-plugin-1-cairo)\n";
+    const std::string output = Output();
+    const std::size_t at = output.find(said);
+    EXPECT_NE(at, std::string::npos) << output;
+    EXPECT_EQ(output.find(said, at + 1), std::string::npos) << "said more than once:\n" << output;
+    EXPECT_GT(FramesPerSecond(output), 0) << output;
+    // With its plugin, nothing of the kind.
+    Run("torvani-frames", {"--window", "--frames", "30"});
+    ASSERT_EQ(program_->WaitForExit(60s), 0) << Output();
+    EXPECT_EQ(Output().find("found no plugin"), std::string::npos) << Output();
+}
+
 TEST_F(WaylandTest, DumpedPagesAreTheSameBytesAsWithoutAWindow)
 {
     Start(TCompositor::WestonHeadless);
