@@ -74,11 +74,17 @@ protected:
     // The main window's client area on weston's X11 output, once it shows.
     TRect WaitForClientArea(int scale = 1)
     {
-        std::optional<TRect> area;
+        // Where it stays: weston's shell may still be bringing the window up, or moving it.
+        std::optional<TRect> area, before;
         WaitUntil(
             [&] {
+                before = area;
                 area = FindClientArea(desktop_->Screen(*client_), ClientWidth * scale, ClientHeight * scale,
                                       PageHeight * scale, Face);
+                if (area.has_value() && area != before) {
+                    std::this_thread::sleep_for(200ms);
+                    return false;
+                }
                 return area.has_value();
             },
             15s);
@@ -95,6 +101,21 @@ protected:
     };
     TSamples Sample(const TRect& client, int scale, int samples)
     {
+        // weston draws its pointer on its output: it goes to a corner away from the page, where the
+        // samples do not look, and is moved there through the output so that weston sees it go.
+        const int right = desktop_->OutputWidth() - 5, bottom = desktop_->OutputHeight() - 5;
+        const TRect page{client.Left - 40, client.Top - 40, client.Left + (PageWidth + 40) * scale,
+                         client.Top + (PageHeight + 40) * scale};
+        int x = 5, y = 5;
+        for (const auto& [cx, cy] : {std::pair{5, 5}, std::pair{right, 5}, std::pair{5, bottom}, std::pair{right, bottom}})
+            if (!(cx >= page.Left && cx < page.Right && cy >= page.Top && cy < page.Bottom)) {
+                x = cx, y = cy;
+                break;
+            }
+        client_->MovePointer(desktop_->OutputWidth() + 40, desktop_->OutputHeight() + 40);
+        std::this_thread::sleep_for(50ms);
+        client_->MovePointer(x, y);
+        std::this_thread::sleep_for(50ms);
         TSamples result;
         int erased = 0;
         for (int i = 0; i < samples; ++i) {
