@@ -11,7 +11,6 @@
 
 #include "E2e.h"
 #include "FailingFramesFixture.h"
-#include "WaitUntil.h"
 #include "WindowDrawingFixture.h"
 #include "XServer.h"
 
@@ -51,19 +50,9 @@ void ClickCheckBoxAsTheUser()
     const std::vector<std::uint32_t> released = face();
     client.MovePointer(form.Left + (box.Left + box.Right) / 2, form.Top + (box.Top + box.Bottom) / 2);
     client.PressButton();
-    const bool pressed = WaitUntil(
-        [&] {
-            Application->ProcessMessages();
-            return face() != released;
-        },
-        5s);
+    const bool pressed = PumpUntil([&] { return face() != released; });
     client.ReleaseButton();
-    const bool handled = WaitUntil(
-        [&] {
-            Application->ProcessMessages();
-            return Form1->CheckBox1.Checked() != before;
-        },
-        5s);
+    const bool handled = PumpUntil([&] { return Form1->CheckBox1.Checked() != before; });
     EXPECT_TRUE(pressed) << "the check box never showed the press";
     EXPECT_TRUE(handled) << "the click on the check box was not handled";
 }

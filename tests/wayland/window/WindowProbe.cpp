@@ -104,12 +104,7 @@ void ClickCheckBoxAsTheUser()
     client.PressButton();
     PumpFor(30ms);
     client.ReleaseButton();
-    const bool handled = WaitUntil(
-        [&] {
-            Application->ProcessMessages();
-            return Form1->CheckBox1.Checked() != before;
-        },
-        5s);
+    const bool handled = PumpUntil([&] { return Form1->CheckBox1.Checked() != before; });
     EXPECT_TRUE(handled) << "the click on the check box was not handled";
 }
 
