@@ -19,7 +19,12 @@ endif()
 
 execute_process(COMMAND dpkg-deb -f "${deb}" Depends OUTPUT_VARIABLE depends OUTPUT_STRIP_TRAILING_WHITESPACE
                 COMMAND_ERROR_IS_FATAL ANY)
-foreach(package libc6 libstdc\\+\\+6 libfltk1\\.3 libx11-6 libxext6 fonts-liberation)
+set(needed libc6 libstdc\\+\\+6 libfltk1\\.3 libx11-6 libxext6 fonts-liberation)
+# libdecor-0-0 only recommends the plugin that draws the title bar where the compositor draws none.
+if(WAYLAND)
+  list(APPEND needed libwayland-client0 libdecor-0-0 libdecor-0-plugin-1-cairo)
+endif()
+foreach(package ${needed})
   if(NOT depends MATCHES "(^|[ ,|])${package}( |,|$)")
     message(FATAL_ERROR "Depends lacks ${package}: ${depends}")
   endif()
