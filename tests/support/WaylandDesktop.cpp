@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -24,6 +25,31 @@ std::string Slurp(const fs::path& path)
 {
     std::ifstream in(path);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// weston's configuration file with our lines and the test's: weston reads only the first section
+// of a name, so each of the test's lines goes under its heading among ours.
+void WriteWestonIni(const fs::path& path, const std::vector<std::string>& config)
+{
+    // No panel and no launcher: a stray click must start nothing. No animation: a window is where
+    // it goes, and takes input there, from the moment it is shown.
+    std::vector<std::pair<std::string, std::vector<std::string>>> sections{
+        {"[core]", {"idle-time=0"}}, {"[shell]", {"panel-position=none", "locking=false", "animation=none"}}};
+    auto* section = &sections.front();
+    for (const std::string& line : config) {
+        if (!line.empty() && line.front() == '[') {
+            auto found = std::find_if(sections.begin(), sections.end(), [&](const auto& s) { return s.first == line; });
+            section = found != sections.end() ? &*found : &sections.emplace_back(line, std::vector<std::string>{});
+        } else {
+            section->second.push_back(line);
+        }
+    }
+    std::ofstream ini(path);
+    for (const auto& [heading, lines] : sections) {
+        ini << heading << "\n";
+        for (const std::string& line : lines)
+            ini << line << "\n";
+    }
 }
 
 } // namespace
@@ -130,13 +156,7 @@ TWaylandDesktop::TWaylandDesktop(TCompositor kind, const fs::path& scratch, int 
         command = {"dbus-run-session", "--", "mutter", "--headless", "--virtual-monitor", "1280x1024",
                    "--wayland", "--no-x11", "--wayland-display", socket_};
     } else {
-        // No panel and no launcher: a stray click must start nothing. No animation: a window is
-        // where it goes, and takes input there, from the moment it is shown.
-        std::ofstream ini(scratch_ / "weston.ini");
-        ini << "[core]\nidle-time=0\n[shell]\npanel-position=none\nlocking=false\nanimation=none\n";
-        for (const std::string& line : config)
-            ini << line << "\n";
-        ini.close();
+        WriteWestonIni(scratch_ / "weston.ini", config);
         command = {"weston", "--use-pixman", "--debug", "--socket=" + socket_,
                    "--config=" + (scratch_ / "weston.ini").string(), "--scale=" + std::to_string(scale)};
         if (kind_ == TCompositor::WestonX11) {

@@ -43,7 +43,8 @@ private:
 
 class TWaylandDesktop {
 public:
-    // `scale` is the output's; `config` lines go to weston's configuration file. Raises
+    // `scale` is the output's; `config` lines go to weston's configuration file, each under the
+    // heading before it ("[core]" where none is). Raises
     // std::runtime_error when the compositor does not come up.
     TWaylandDesktop(TCompositor kind, const std::filesystem::path& scratch, int scale = 1,
                     const std::vector<std::string>& config = {});

@@ -190,6 +190,33 @@ TEST_F(WaylandTest, WithoutACompositorTheNextWindowSystemIsTriedOrTheForcedOneFa
         << Output();
 }
 
+// A compositor that offers no desktop windows (weston's fullscreen shell has no xdg_wm_base): the
+// next window system where there is one, else the failure named, as when forced.
+TEST_F(WaylandTest, ACompositorWithoutDesktopWindowsIsPassedOverOrNamed)
+{
+    Start(TCompositor::WestonX11, 1, {"[core]", "shell=fullscreen-shell.so"});
+    const std::string offersNone = "The Wayland compositor at " + desktop_->Socket() + " offers no xdg_wm_base";
+    struct Row {
+        const char* what;
+        std::vector<std::string> environment;
+        int status;
+        const char* said;
+    };
+    const Row rows[] = {
+        {"X11 there", {"TORVANI_TRACE=1", "DISPLAY=" + desktop_->XDisplay()}, 0, "window system x11"},
+        {"nothing else", {}, 1, "; Cannot open display"},
+        {"Wayland forced", {"TORVANI_WINDOW_SYSTEM=wayland", "DISPLAY=" + desktop_->XDisplay()}, 1,
+         " (TORVANI_WINDOW_SYSTEM asks for wayland; built in: "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Run("torvani-frames", {"--window", "--frames", "10"}, Assets, row.environment);
+        ASSERT_EQ(program_->WaitForExit(20s), row.status) << Output();
+        const std::string expected = row.status == 0 ? row.said : offersNone + row.said;
+        EXPECT_NE(Output().find(expected), std::string::npos) << Output();
+    }
+}
+
 // With the box clear the page shows whole in every sample, never erased; ticked (by Space, which
 // goes to the focused check box, then clear again by a click on it), the erase shows in a share of
 // the samples; at scale 2 every page pixel is a 2 × 2 block.
