@@ -44,15 +44,15 @@ void ClickCloseBox(const TWaylandDesktop& desktop, const TRect& area)
     ClickAt(desktop, area.Right - TitleBarHeight / 2, area.Top - TitleBarHeight / 2);
 }
 
-// Pressed left of the title bar's buttons, then moved in steps, as weston's move follows the
-// pointer's motion and takes no jump as a drag.
-void DragTitleBar(const TWaylandDesktop& desktop, const TRect& area, int dx, int dy)
+// Moved in steps: weston's move follows the pointer's motion.
+void DragWindow(const TWaylandDesktop& desktop, const TRect& area, int dx, int dy)
 {
     TXClient client(desktop.XDisplay());
     desktop.WakePointer(client);
-    const int x = area.Left + 20, y = area.Top - TitleBarHeight / 2;
+    const int x = area.Left + 8, y = area.Top + 8;
     client.MovePointer(x, y);
     std::this_thread::sleep_for(30ms);
+    client.HoldKey("Super_L", true);
     client.PressButton();
     constexpr int Steps = 10;
     for (int i = 1; i <= Steps; ++i) {
@@ -61,6 +61,7 @@ void DragTitleBar(const TWaylandDesktop& desktop, const TRect& area, int dx, int
     }
     std::this_thread::sleep_for(30ms);
     client.ReleaseButton();
+    client.HoldKey("Super_L", false);
 }
 
 void PointerBeside(const TWaylandDesktop& desktop, const TRect& area)

@@ -13,6 +13,9 @@
 // libdecor's title bar (its cairo plugin) above a toplevel's surface, its close button at its
 // right end.
 constexpr int TitleBarHeight = 24;
+// The shadow libdecor draws around the title bar and the surface, which takes the pointer as a
+// resize border, a fixed window's too.
+constexpr int ShadowMargin = 24;
 
 // Where `where` says a window is once it stays there: weston may still be placing a window a
 // moment after it is first shown, and where it stays is where the input goes. None when it is
@@ -27,8 +30,10 @@ void ClickAt(const TWaylandDesktop& desktop, int x, int y);
 void KeyTo(const TWaylandDesktop& desktop, const TRect& area, const std::string& keysym);
 // The close button of the title bar over `area`.
 void ClickCloseBox(const TWaylandDesktop& desktop, const TRect& area);
-// The window at `area` dragged by its title bar, by dx, dy, as a hand moves a window.
-void DragTitleBar(const TWaylandDesktop& desktop, const TRect& area, int dx, int dy);
+// The window at `area` dragged by dx, dy with weston's own move, the Super key held and the
+// window taken near its top-left corner, where our windows take no click: a window placed with
+// its title bar off the output is moved so too.
+void DragWindow(const TWaylandDesktop& desktop, const TRect& area, int dx, int dy);
 // weston draws the pointer on its output, and leaves it where it was when the pointer leaves the
 // output: it goes beside the window at `area`, where the output is wider than it, and stays there
 // until weston has drawn it there.

@@ -26,9 +26,11 @@ TRect Outer(const TRect& surface)
     return {surface.Left, surface.Top - TitleBarHeight, surface.Right, surface.Bottom};
 }
 
-bool Holds(const TRect& rect, int x, int y)
+// All of the output a window of ours takes the pointer in: its surface, title bar and shadow.
+TRect WithShadow(const TRect& surface)
 {
-    return x >= rect.Left && x < rect.Right && y >= rect.Top && y < rect.Bottom;
+    return {surface.Left - ShadowMargin, surface.Top - TitleBarHeight - ShadowMargin, surface.Right + ShadowMargin,
+            surface.Bottom + ShadowMargin};
 }
 
 TRect Moved(const TRect& rect, int dx, int dy)
@@ -176,35 +178,41 @@ TBitmap TWestonConnection::Screenshot(TProgramWindow window, const TRect& rect)
     return client_.Screenshot(client_.Root(), Moved(rect, outer.Left, outer.Top));
 }
 
-// Below the point where the window fits there, above it where not.
-void TWestonConnection::Uncover(TProgramWindow window, int x, int y)
+void TWestonConnection::Reveal(TProgramWindow window, const TRect& rect)
+{
+    const TRect outer = Outer(Surface(window));
+    Uncover(window, Moved(rect, outer.Left, outer.Top));
+}
+
+// Below the rectangle where the window fits there, above it where not.
+void TWestonConnection::Uncover(TProgramWindow window, const TRect& rect)
 {
     for (int tries = 0; tries < 3; ++tries) {
         std::optional<TToplevelView> over;
         for (const TToplevelView& view : desktop_.Toplevels()) {
             if (view.Id == window.Id())
                 break;
-            if (Holds(Outer(view.Area), x, y)) {
+            if (!Intersect(WithShadow(view.Area), rect).IsEmpty()) {
                 over = view;
                 break;
             }
         }
         if (!over)
             return;
-        const TRect outer = Outer(over->Area);
-        const int below = y + 40 - outer.Top;
-        const int dy = outer.Bottom + below <= desktop_.OutputHeight() ? below : y - 40 - outer.Bottom;
+        const TRect covering = WithShadow(over->Area);
+        const int below = rect.Bottom + 10 - covering.Top;
+        const int dy = covering.Bottom + below <= desktop_.OutputHeight() ? below : rect.Top - 10 - covering.Bottom;
         pointerBeside_.reset();
-        DragTitleBar(desktop_, over->Area, 0, dy);
+        DragWindow(desktop_, over->Area, 0, dy);
         SettledArea([&] { return Find(TProgramWindow(over->Id)); });
     }
-    throw std::runtime_error("a window over the point cannot be dragged off it");
+    throw std::runtime_error("a window over the rectangle cannot be dragged off it");
 }
 
 void TWestonConnection::Click(TProgramWindow window, int x, int y)
 {
     const TRect outer = Outer(Surface(window));
-    Uncover(window, outer.Left + x, outer.Top + y);
+    Uncover(window, {outer.Left + x, outer.Top + y, outer.Left + x + 1, outer.Top + y + 1});
     pointerBeside_.reset();
     ClickAt(desktop_, outer.Left + x, outer.Top + y);
 }
@@ -232,8 +240,16 @@ void TWestonConnection::Key(TProgramWindow window, const std::string& keysym)
 // send a toplevel xdg_toplevel.close, and it sends none of its own.
 void TWestonConnection::RequestClose(TProgramWindow window)
 {
-    const TRect surface = Surface(window);
-    Uncover(window, surface.Right - TitleBarHeight / 2, surface.Top - TitleBarHeight / 2);
+    TRect surface = Surface(window);
+    // weston keeps a window's surface in its output when it places it, not the title bar above:
+    // where that is off the output, the window is moved down first, as a user would.
+    if (surface.Top < TitleBarHeight) {
+        pointerBeside_.reset();
+        DragWindow(desktop_, surface, 0, TitleBarHeight + 10 - surface.Top);
+        surface = Surface(window);
+    }
+    const int x = surface.Right - TitleBarHeight / 2, y = surface.Top - TitleBarHeight / 2;
+    Uncover(window, {x, y, x + 1, y + 1});
     pointerBeside_.reset();
     ClickCloseBox(desktop_, surface);
 }

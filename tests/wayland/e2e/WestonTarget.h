@@ -40,11 +40,14 @@ public:
     // without the title bar. Raises std::runtime_error when it is not shown.
     TRect Surface(TProgramWindow window);
 
+    // weston puts a new window where it likes, over another one too: any window of ours over that
+    // rectangle of the window is dragged off it, as a user would to see or click there.
+    void Reveal(TProgramWindow window, const TRect& rect);
+
 private:
     std::optional<TRect> Find(TProgramWindow window);
-    // weston puts a new window where it likes, over another one too: a window over that point of
-    // the output is dragged off it, as a user would before clicking there.
-    void Uncover(TProgramWindow window, int x, int y);
+    // Reveal's work, the rectangle in the output's pixels.
+    void Uncover(TProgramWindow window, const TRect& rect);
 
     const TWaylandDesktop& desktop_;
     TXClient client_;

@@ -39,6 +39,7 @@ TEST_F(WestonProgramTest, WhileTheBoxIsUpTheMainWindowTakesNoClick)
         const TRect box = Offset(CheckBoxRect, *clientArea);
         if (row.spritesMissing) {
             ASSERT_TRUE(WaitForBox(desktop, StartTimeout)) << "the first frame's failure is not reported";
+            desktop.Reveal(window, box);
         }
         const TBitmap unchecked = desktop.Screenshot(window, box);
 
