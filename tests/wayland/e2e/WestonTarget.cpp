@@ -1,8 +1,10 @@
 #include "WestonTarget.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "E2e.h"
+#include "WestonProtocol.h"
 #include "WestonUser.h"
 
 namespace {
@@ -45,8 +47,6 @@ public:
         switch (what) {
         case TCapability::Placement:
             return "Wayland places no window: the position is the compositor's, and weston picks one itself";
-        case TCapability::FixedSize:
-            return "weston tells no one the minimum and maximum size a client asked for";
         case TCapability::WindowIcon:
             return "the Wayland protocol has no window icon: the desktop finds it through torvani.desktop by the "
                    "app_id";
@@ -55,6 +55,7 @@ public:
         case TCapability::LargeText:
             return "the Wayland window system lays out at the design's text size: a compositor tells of no text "
                    "size, and the output's scale is applied under the layout";
+        case TCapability::FixedSize:
         case TCapability::SyntheticInput:
         case TCapability::ScreenSampling:
         case TCapability::CloseRequest:
@@ -84,7 +85,7 @@ public:
     {
         if (desktop != TestDisplay())
             throw std::logic_error("the Wayland target has one weston, " + TestDisplay() + ", not " + desktop);
-        return std::make_unique<TWestonConnection>(TestWeston());
+        return std::make_unique<TWestonConnection>(TestWeston(), TestProtocolDump());
     }
 
     // The Wayland window system clips a check box's caption to the box (platform/wayland/Drawing.cpp).
@@ -109,7 +110,8 @@ const TProgramTarget& Target()
     return target;
 }
 
-TWestonConnection::TWestonConnection(const TWaylandDesktop& desktop) : desktop_(desktop), client_(desktop.XDisplay())
+TWestonConnection::TWestonConnection(const TWaylandDesktop& desktop, std::filesystem::path protocolDump)
+    : desktop_(desktop), protocolDump_(std::move(protocolDump)), client_(desktop.XDisplay())
 {
 }
 
@@ -270,9 +272,22 @@ std::vector<TNameReading> TWestonConnection::IconTitles(TProgramWindow)
     return {};
 }
 
-std::optional<TWindowHints> TWestonConnection::Hints(TProgramWindow)
+// The size limits the program asked of xdg_toplevel, as weston's protocol dump shows them: they
+// are the window's, title bar included, where libdecor draws one. Wayland has no place to ask.
+std::optional<TWindowHints> TWestonConnection::Hints(TProgramWindow window)
 {
-    return std::nullopt;
+    const std::optional<TSizeRequest> asked =
+        SizeRequest(protocolDump_, static_cast<std::uint32_t>(window.Id() & 0xFFFFFFFF));
+    if (!asked)
+        return std::nullopt;
+    TWindowHints hints;
+    hints.MinSize = asked->MinWidth > 0 || asked->MinHeight > 0;
+    hints.MaxSize = asked->MaxWidth > 0 || asked->MaxHeight > 0;
+    hints.MinWidth = asked->MinWidth;
+    hints.MinHeight = asked->MinHeight;
+    hints.MaxWidth = asked->MaxWidth;
+    hints.MaxHeight = asked->MaxHeight;
+    return hints;
 }
 
 TBitmap TWestonConnection::Icon(TProgramWindow, int)

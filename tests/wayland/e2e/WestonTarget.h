@@ -4,18 +4,21 @@
 // corner of libdecor's title bar, which the client area lies under.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "ProgramTarget.h"
 #include "WaylandDesktop.h"
 
-// The weston every test of the binary runs on, started before the first.
+// The weston every test of the binary runs on, started before the first, and its protocol dump,
+// subscribed to before any program starts.
 TWaylandDesktop& TestWeston();
+const std::filesystem::path& TestProtocolDump();
 
 class TWestonConnection : public TDesktopConnection {
 public:
-    explicit TWestonConnection(const TWaylandDesktop& desktop);
+    TWestonConnection(const TWaylandDesktop& desktop, std::filesystem::path protocolDump);
 
     std::vector<TProgramWindow> ShownWindows(const std::string& caption) override;
     TRect Bounds(TProgramWindow window) override;
@@ -50,6 +53,7 @@ private:
     void Uncover(TProgramWindow window, const TRect& rect);
 
     const TWaylandDesktop& desktop_;
+    std::filesystem::path protocolDump_;
     TXClient client_;
     // Where the pointer was last put beside a window, off what a screenshot reads.
     std::optional<TRect> pointerBeside_;

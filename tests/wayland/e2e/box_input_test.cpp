@@ -31,7 +31,7 @@ TEST_F(WestonProgramTest, WhileTheBoxIsUpTheMainWindowTakesNoClick)
             Remove("UnitL.bmp");
         }
         std::unique_ptr<TProcess> program = Start(TestDisplay());
-        TWestonConnection desktop(TestWeston());
+        TWestonConnection desktop(TestWeston(), TestProtocolDump());
         const TProgramWindow window = desktop.WaitForWindow(MainCaption, StartTimeout);
         ASSERT_TRUE(window);
         const std::optional<TRect> clientArea = desktop.ClientArea(window, 801, 509);
@@ -61,7 +61,7 @@ TEST_F(WestonProgramTest, TabKeepsTheFocusOnTheOnlyCheckBox)
 {
     UseAssets();
     std::unique_ptr<TProcess> program = Start(TestDisplay());
-    TWestonConnection desktop(TestWeston());
+    TWestonConnection desktop(TestWeston(), TestProtocolDump());
     const TProgramWindow window = desktop.WaitForWindow(MainCaption, StartTimeout);
     ASSERT_TRUE(window);
     const std::optional<TRect> clientArea = desktop.ClientArea(window, 801, 509);
