@@ -121,8 +121,9 @@ void UserInputOnCheckBox()
     const int x = form->Left + (FrameFormCheckBox.Left + FrameFormCheckBox.Right) / 2;
     const int y = form->Top + (FrameFormCheckBox.Top + FrameFormCheckBox.Bottom) / 2;
     if (const std::optional<TRect> box = TestDesktop().Toplevel(BoxCaption)) {
-        EXPECT_FALSE(x >= box->Left && x < box->Right && y >= box->Top - TitleBarHeight && y < box->Bottom)
-            << "the exception box covers the form's check box, so the click would go to the box";
+        EXPECT_FALSE(x >= box->Left - ShadowMargin && x < box->Right + ShadowMargin &&
+                     y >= box->Top - TitleBarHeight - ShadowMargin && y < box->Bottom + ShadowMargin)
+            << "the exception box or its shadow covers the form's check box, so the click would go to the box";
     }
     ClickAt(TestDesktop(), x, y);
 }
