@@ -24,6 +24,17 @@ void TPace::Settle()
     AwaitTick();
 }
 
+void TPace::Forget(const TRefreshClock* clock)
+{
+    if (clock_ == clock)
+        clock_ = nullptr;
+}
+
+TRefreshClock::~TRefreshClock()
+{
+    Pace().Forget(this);
+}
+
 void TPace::EndOfPass(bool framesKeepAPace)
 {
     if (frameRan_ && !heldSinceFrame_ && framesKeepAPace)

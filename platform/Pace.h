@@ -26,6 +26,8 @@ public:
     // Returns once the hold under way, if any, has had its refresh. A clock that sends no word in
     // time (a window that went out of view meanwhile) is given up for the timer.
     void Settle();
+    // The clock is going: a hold on it is kept by the timer instead.
+    void Forget(const TRefreshClock* clock);
 
     // The loop's part: a frame has run; and, after each pass over the events, whether frames
     // keep a pace now. A paced frame that nothing held (its window is out of view, or in flicker

@@ -29,7 +29,8 @@ public:
     // A clock stands for what a window system keeps for one window: it is not copied.
     TRefreshClock(const TRefreshClock&) = delete;
     TRefreshClock& operator=(const TRefreshClock&) = delete;
-    virtual ~TRefreshClock() = default;
+    // A clock goes with its window, a hold on it under way too: the pace falls back to its timer.
+    virtual ~TRefreshClock();
 
     // Asks to be told of the next refresh that has not begun yet.
     virtual void RequestRefresh() = 0;

@@ -32,9 +32,14 @@ std::string Slurp(const fs::path& path)
 void WriteWestonIni(const fs::path& path, const std::vector<std::string>& config)
 {
     // No panel and no launcher: a stray click must start nothing. No animation: a window is where
-    // it goes, and takes input there, from the moment it is shown.
+    // it goes, and takes input there, from the moment it is shown; it is gone the moment it closes;
+    // and the screen shows what the windows hold from the start, where weston would otherwise fade
+    // it in from black over its first second.
     std::vector<std::pair<std::string, std::vector<std::string>>> sections{
-        {"[core]", {"idle-time=0"}}, {"[shell]", {"panel-position=none", "locking=false", "animation=none"}}};
+        {"[core]", {"idle-time=0"}},
+        {"[shell]",
+         {"panel-position=none", "locking=false", "animation=none", "close-animation=none",
+          "startup-animation=none"}}};
     auto* section = &sections.front();
     for (const std::string& line : config) {
         if (!line.empty() && line.front() == '[') {
@@ -213,9 +218,10 @@ void TWaylandDesktop::WakePointer(TXClient& client) const
     std::this_thread::sleep_for(50ms);
 }
 
-// weston started with --debug answers weston-debug; its scene graph names each toplevel's view by
-// its title, and gives the next line its place.
-std::optional<TRect> TWaylandDesktop::Toplevel(const std::string& title) const
+// weston started with --debug answers weston-debug; its scene graph names each toplevel's view
+// ("View 3 (role xdg_toplevel, PID 9744, surface ID 15, top-level window 'title' of app_id, ...") and
+// gives the next line its place.
+std::vector<TToplevelView> TWaylandDesktop::Toplevels() const
 {
     if (kind_ == TCompositor::Mutter)
         throw std::logic_error("only weston tells where it shows a window");
@@ -230,17 +236,34 @@ std::optional<TRect> TWaylandDesktop::Toplevel(const std::string& title) const
         text.append(chunk, got);
     pclose(graph);
     const std::string view = "role xdg_toplevel, ";
-    const std::string named = "top-level window '" + title + "' of ";
+    const std::string named = "top-level window '";
+    std::vector<TToplevelView> shown;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
-        if (line.find(view) == std::string::npos || line.find(named) == std::string::npos)
+        const std::size_t role = line.find(view), title = line.find(named);
+        if (role == std::string::npos || title == std::string::npos)
+            continue;
+        unsigned long pid = 0, surface = 0;
+        if (std::sscanf(line.c_str() + role + view.size(), "PID %lu, surface ID %lu", &pid, &surface) != 2)
+            continue;
+        const std::size_t begin = title + named.size(), end = line.rfind("' of ");
+        if (end == std::string::npos || end < begin)
             continue;
         std::string position;
         std::getline(lines, position);
         int left = 0, top = 0, right = 0, bottom = 0;
         if (std::sscanf(position.c_str(), " position: (%d, %d) -> (%d, %d)", &left, &top, &right, &bottom) == 4)
-            return TRect{left, top, right, bottom};
+            shown.push_back({(static_cast<std::uint64_t>(pid) << 32) | surface, line.substr(begin, end - begin),
+                             TRect{left, top, right, bottom}});
     }
+    return shown;
+}
+
+std::optional<TRect> TWaylandDesktop::Toplevel(const std::string& title) const
+{
+    for (const TToplevelView& view : Toplevels())
+        if (view.Title == title)
+            return view.Area;
     return std::nullopt;
 }
 

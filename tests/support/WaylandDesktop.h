@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -16,6 +17,16 @@
 #include "XServer.h"
 
 enum class TCompositor { WestonHeadless, WestonX11, Mutter };
+
+// A toplevel as weston's scene graph shows it: the client's process and its wl_surface's id, which
+// together name the window for as long as its surface lives (through an unmap and a map again
+// too, where the view is made anew), its title, and its surface in the output's pixels, title bar
+// and shadow left out.
+struct TToplevelView {
+    std::uint64_t Id = 0;
+    std::string Title;
+    TRect Area;
+};
 
 const char* CompositorName(TCompositor kind);
 
@@ -74,6 +85,8 @@ public:
     // surface in the output's pixels, title bar and shadow left out; none while it is not shown,
     // unmapped or minimised. Safe on any thread.
     std::optional<TRect> Toplevel(const std::string& title) const;
+    // Every toplevel weston shows now (weston only), topmost first.
+    std::vector<TToplevelView> Toplevels() const;
 
     // Ends the compositor, as a crash would.
     void Kill() { compositor_->Kill(); }

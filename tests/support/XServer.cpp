@@ -354,12 +354,17 @@ void TXClient::MovePointer(int rootX, int rootY)
 
 void TXClient::Key(const std::string& keysym)
 {
+    HoldKey(keysym, true);
+    HoldKey(keysym, false);
+}
+
+void TXClient::HoldKey(const std::string& keysym, bool down)
+{
     Display* display = Dpy(display_);
     const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(keysym.c_str()));
     if (code == 0)
         throw std::runtime_error("no key for " + keysym);
-    XTestFakeKeyEvent(display, code, True, CurrentTime);
-    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    XTestFakeKeyEvent(display, code, down ? True : False, CurrentTime);
     XSync(display, False);
 }
 

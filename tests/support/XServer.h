@@ -109,6 +109,8 @@ public:
     void MovePointer(int rootX, int rootY);
     // A press and release of the key named by its keysym ("Return", "Escape", "space").
     void Key(const std::string& keysym);
+    // The key pressed and held, or released: a modifier held through a drag.
+    void HoldKey(const std::string& keysym, bool down);
     // What a window manager does when the user activates a window.
     void Focus(TXWindow window);
     // What a window manager sends for the close box, the system menu or Alt+F4.

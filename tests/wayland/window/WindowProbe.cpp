@@ -14,6 +14,7 @@
 #include "WaitUntil.h"
 #include "WaylandDesktop.h"
 #include "WestonForTheWindowTests.h"
+#include "WestonUser.h"
 #include "WindowDrawingFixture.h"
 #include "platform/wayland/Window.h"
 
@@ -21,9 +22,6 @@ namespace {
 
 const std::string MainCaption = "Перерисовка с невидимой страницы на видимую форму без мелькания ";
 const std::string BoxCaption = "Торвани";
-// libdecor's title bar (its cairo plugin) above the client area, its close button at its right end.
-constexpr int TitleBarHeight = 24;
-
 const std::string& CaptionOf(TTopWindow window)
 {
     return window == TTopWindow::Form ? FrameFormCaption : BoxCaption;
@@ -39,42 +37,13 @@ std::optional<TRect> WaitForToplevel(const std::string& caption)
 }
 
 // weston's own animation of a window coming up moves nothing, but a window's place may be
-// settled only a moment after it is first shown: where it stays is where the input goes.
+// settled only a moment after it is first shown.
 std::optional<TRect> SettledToplevel(const std::string& caption)
 {
-    std::optional<TRect> area = WaitForToplevel(caption), before;
-    WaitUntil(
-        [&] {
-            before = area;
-            std::this_thread::sleep_for(20ms);
-            area = TestDesktop().Toplevel(caption);
-            return area == before;
-        },
-        2s);
+    const std::optional<TRect> area = SettledArea([&] { return TestDesktop().Toplevel(caption); });
+    if (!area)
+        ADD_FAILURE() << "weston shows no window titled \"" << caption << "\"";
     return area;
-}
-
-// A click of the pointer at a point of the output, as a hand makes it.
-void ClickAt(int x, int y)
-{
-    TXClient client(TestDesktop().XDisplay());
-    TestDesktop().WakePointer(client);
-    client.Click(x, y);
-}
-
-// A key typed to the window at `area`: weston's X11 output takes keys while the pointer is in it,
-// and weston gives them to the window it has activated, the one last clicked or newly shown.
-void KeyTo(const TRect& area, const std::string& keysym)
-{
-    TXClient client(TestDesktop().XDisplay());
-    TestDesktop().WakePointer(client);
-    client.MovePointer((area.Left + area.Right) / 2, (area.Top + area.Bottom) / 2);
-    client.Key(keysym);
-}
-
-void ClickCloseBox(const TRect& area)
-{
-    ClickAt(area.Right - TitleBarHeight / 2, area.Top - TitleBarHeight / 2);
 }
 
 void PumpFor(std::chrono::milliseconds time)
@@ -116,11 +85,8 @@ TBitmap ShownClientArea(const TRect& rect)
     const std::optional<TRect> window = WaitForToplevel(MainCaption);
     if (!window)
         return TBitmap(rect.Width(), rect.Height());
-    // weston draws the pointer on its output, and leaves it where it was when the pointer leaves
-    // the output: it goes beside the window, where the output is wider than it.
+    PointerBeside(TestDesktop(), *window);
     TXClient client(TestDesktop().XDisplay());
-    const int beside = window->Left > 40 ? 10 : window->Right + 20;
-    client.MovePointer(beside, (window->Top + window->Bottom) / 2);
     PumpFor(50ms);
     return client.Screenshot(client.Root(), {window->Left + rect.Left, window->Top + rect.Top,
                                              window->Left + rect.Right, window->Top + rect.Bottom});
@@ -155,10 +121,11 @@ void UserInputOnCheckBox()
     const int x = form->Left + (FrameFormCheckBox.Left + FrameFormCheckBox.Right) / 2;
     const int y = form->Top + (FrameFormCheckBox.Top + FrameFormCheckBox.Bottom) / 2;
     if (const std::optional<TRect> box = TestDesktop().Toplevel(BoxCaption)) {
-        EXPECT_FALSE(x >= box->Left && x < box->Right && y >= box->Top - TitleBarHeight && y < box->Bottom)
-            << "the exception box covers the form's check box, so the click would go to the box";
+        EXPECT_FALSE(x >= box->Left - ShadowMargin && x < box->Right + ShadowMargin &&
+                     y >= box->Top - TitleBarHeight - ShadowMargin && y < box->Bottom + ShadowMargin)
+            << "the exception box or its shadow covers the form's check box, so the click would go to the box";
     }
-    ClickAt(x, y);
+    ClickAt(TestDesktop(), x, y);
 }
 
 void DismissBox(TDismiss how)
@@ -167,13 +134,13 @@ void DismissBox(TDismiss how)
     if (!box)
         return;
     if (how == TDismiss::CloseBox)
-        ClickCloseBox(*box);
+        ClickCloseBox(TestDesktop(), *box);
     else
-        KeyTo(*box, how == TDismiss::Return ? "Return" : "Escape");
+        KeyTo(TestDesktop(), *box, how == TDismiss::Return ? "Return" : "Escape");
 }
 
 void RequestFormClose()
 {
     if (const std::optional<TRect> form = SettledToplevel(FrameFormCaption))
-        ClickCloseBox(*form);
+        ClickCloseBox(TestDesktop(), *form);
 }
