@@ -36,7 +36,7 @@ TPresentationTally::~TPresentationTally()
     wl_proxy_wrapper_destroy(presentation_);
 }
 
-void TPresentationTally::Committing(wl_surface* surface, bool erased, bool early)
+void TPresentationTally::Committing(wl_surface* surface, bool erased, bool early, bool outOfView)
 {
     static const wp_presentation_feedback_listener listener{
         [](void*, struct wp_presentation_feedback*, wl_output*) {}, Presented, Discarded};
@@ -47,6 +47,7 @@ void TPresentationTally::Committing(wl_surface* surface, bool erased, bool early
     ++committed_;
     erasedCommitted_ += erased;
     early_ += early;
+    earlyOutOfView_ += early && outOfView;
     auto asked = std::make_unique<TAsked>(TAsked{wp_presentation_feedback(presentation_, surface), this, erased});
     wp_presentation_feedback_add_listener(asked->Feedback, &listener, asked.get());
     outstanding_.push_back(std::move(asked));
@@ -68,8 +69,9 @@ void TPresentationTally::Discarded(void* data, struct wp_presentation_feedback* 
 
 void TPresentationTally::Answered(struct wp_presentation_feedback* feedback, bool presented)
 {
-    const auto it = std::find_if(outstanding_.begin(), outstanding_.end(),
-                                 [feedback](const std::unique_ptr<TAsked>& asked) { return asked->Feedback == feedback; });
+    const auto it = std::find_if(outstanding_.begin(), outstanding_.end(), [feedback](const auto& asked) {
+        return asked->Feedback == feedback;
+    });
     if (it == outstanding_.end())
         return;
     TCounts& counts = (*it)->Erased ? erases_ : pages_;
@@ -90,9 +92,10 @@ void TPresentationTally::Report(double callbackRate)
     const double perSecond = committed_ > 1 && seconds > 0 ? (committed_ - 1) / seconds : 0;
     std::fprintf(stderr,
                  "torvani trace: %d pages committed in %.2f s (%.2f a second), %d before the last one's frame "
-                 "callback; %d presented, %d discarded, %d unanswered; erased: %d of %d presented, %d discarded; "
+                 "callback (%d of them out of view); %d presented, %d discarded, %d unanswered; "
+                 "erased: %d of %d presented, %d discarded; "
                  "frame callbacks at %.2f Hz, the output refreshing at %.2f Hz\n",
-                 committed_, seconds, perSecond, early_, pages_.Presented + erases_.Presented,
+                 committed_, seconds, perSecond, early_, earlyOutOfView_, pages_.Presented + erases_.Presented,
                  pages_.Discarded + erases_.Discarded, static_cast<int>(outstanding_.size()), erases_.Presented,
                  erasedCommitted_, erases_.Discarded, callbackRate, refresh_);
 }

@@ -282,9 +282,9 @@ void TWaylandWindow::Commit()
 {
     if (bandDirty_)
         DrawBand();
-    const bool early = !clock_.Answered() && !clock_.Stalled();
+    const bool early = !clock_.Answered(), outOfView = clock_.Stalled();
     if (pageDirty_ && CommitPage() && tally_ != nullptr)
-        tally_->Committing(surface_, !pageShown_, early);
+        tally_->Committing(surface_, !pageShown_, early, outOfView);
     clock_.Committing();
     wl_surface_commit(surface_);
     commitWanted_ = false;
