@@ -217,14 +217,17 @@ void TWaylandWindow::AfterDispatch()
         Commit();
 }
 
+// A callback that came late is followed by a commit asking for the next at once, with nothing
+// new in it: only callbacks that come promptly again bring the window back into view.
 bool TWaylandWindow::CommitDue() const
 {
-    return (pageDirty_ || bandDirty_ || commitWanted_) && (clock_.Answered() || clock_.Stalled());
+    const bool ready = clock_.Answered() || clock_.Stalled();
+    return ((pageDirty_ || bandDirty_ || commitWanted_) && ready) || (clock_.Answered() && clock_.Doubting());
 }
 
 bool TWaylandWindow::HasWork() const
 {
-    return configured_ && ((!invalid_.IsEmpty() && !clock_.Stalled()) || CommitDue());
+    return configured_ && ((!invalid_.IsEmpty() && !clock_.OutOfView()) || CommitDue());
 }
 
 // Where the page is shown, the whole page is: a page always holds a whole frame, and the block
@@ -282,7 +285,7 @@ void TWaylandWindow::Commit()
 {
     if (bandDirty_)
         DrawBand();
-    const bool early = !clock_.Answered(), outOfView = clock_.Stalled();
+    const bool early = !clock_.Answered(), outOfView = clock_.OutOfView();
     if (pageDirty_ && CommitPage() && tally_ != nullptr)
         tally_->Committing(surface_, !pageShown_, early, outOfView);
     clock_.Committing();

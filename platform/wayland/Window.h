@@ -36,7 +36,7 @@ public:
     TWaylandWindow& operator=(const TWaylandWindow&) = delete;
 
     void Show() override;
-    bool InView() override { return configured_ && !clock_.Stalled(); }
+    bool InView() override { return configured_ && !clock_.OutOfView(); }
     int ClientWidth() const override { return width_; }
     int ClientHeight() const override { return height_; }
     void Invalidate(const TRect& rect) override;
