@@ -352,14 +352,22 @@ void TXClient::MovePointer(int rootX, int rootY)
     XSync(Dpy(display_), False);
 }
 
-void TXClient::Key(const std::string& keysym)
+void TXClient::Key(const std::string& keysym, const std::string& held)
 {
     Display* display = Dpy(display_);
-    const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(keysym.c_str()));
-    if (code == 0)
-        throw std::runtime_error("no key for " + keysym);
+    const auto codeOf = [display](const std::string& name) {
+        const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(name.c_str()));
+        if (code == 0)
+            throw std::runtime_error("no key for " + name);
+        return code;
+    };
+    const KeyCode code = codeOf(keysym), modifier = held.empty() ? 0 : codeOf(held);
+    if (modifier != 0)
+        XTestFakeKeyEvent(display, modifier, True, CurrentTime);
     XTestFakeKeyEvent(display, code, True, CurrentTime);
     XTestFakeKeyEvent(display, code, False, CurrentTime);
+    if (modifier != 0)
+        XTestFakeKeyEvent(display, modifier, False, CurrentTime);
     XSync(display, False);
 }
 
