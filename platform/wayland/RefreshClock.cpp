@@ -55,7 +55,7 @@ void TFrameClock::Done(void* data, wl_callback* callback, std::uint32_t)
         return;
     const Clock::time_point now = Clock::now();
     const bool inTime = now - clock.askedSince_ <= clock.Period() * StallPeriods;
-    clock.prompt_ = inTime ? std::min(clock.prompt_ + 1, PromptToBeInView) : 0;
+    clock.lastInTime_ = inTime;
     const bool backToBack = clock.lastAsked_ - clock.lastDone_ <= BackToBack && inTime;
     // Two answers in a row to callbacks asked for at once, in view: one period apart.
     if (backToBack && clock.lastWasBackToBack_ && clock.lastDone_ != Clock::time_point{}) {

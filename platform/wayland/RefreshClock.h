@@ -32,19 +32,17 @@ public:
     // A callback has been outstanding for longer than a window in view waits for one.
     bool Stalled() const;
     // The window is out of view: a callback is stalled, or the last came late, as a compositor
-    // answers a minimised window now and then (mutter, a few a second), until callbacks come
-    // promptly again, a few in a row.
+    // answers a minimised window now and then (mutter, a few a second), until one asked for at
+    // once comes promptly again.
     bool OutOfView() const { return Stalled() || Doubting(); }
-    // The last callbacks came late: the next, asked for at once, says whether the window is back.
-    bool Doubting() const { return prompt_ < PromptToBeInView; }
+    // The last callback came late: the next, asked for at once, says whether the window is back.
+    bool Doubting() const { return !lastInTime_; }
     // The rate the callbacks have come at, while asked for back to back; 0 before it is known.
     double Rate() const { return rate_; }
 
 private:
     static void Done(void* data, wl_callback* callback, std::uint32_t time);
     Clock::duration Period() const;
-
-    static constexpr int PromptToBeInView = 3;
 
     wl_surface* surface_;
     wl_surface* wrapper_; // the surface on the pace queue, so that its callbacks come there
@@ -59,5 +57,5 @@ private:
     std::array<Clock::duration, 15> intervals_{};
     int measured_ = 0;
     double rate_ = 0;
-    int prompt_ = PromptToBeInView; // callbacks answered in time since the last late one
+    bool lastInTime_ = true; // the last callback came within the stall's bound
 };
