@@ -147,13 +147,14 @@ bool FramesUntil(TWaylandWindow& window, bool inView)
 }
 
 // weston 10's desktop shell brings a minimised window back through its window switcher, the
-// modifier (Super) held with Tab, as a user would. mutter's headless session has no shell, and its
-// seat no keyboard or pointer: nothing there brings a minimised window back.
+// modifier (Super) held with Tab, as a user would. mutter's headless session has no shell to do
+// it, its seat no keyboard or pointer, and an xdg-activation token asked for without a user's
+// input serial (there is none to give) leaves the window minimised.
 std::string WhyMainWindowCannotBeHidden()
 {
     if (TestDesktop().Kind() == TCompositor::Mutter)
-        return "under mutter's headless session nothing brings a minimised window back: no shell, and a seat "
-               "without keyboard or pointer";
+        return "under mutter's headless session nothing brings a minimised window back: no shell, a seat "
+               "without keyboard or pointer, and xdg-activation without a user's input serial leaves it minimised";
     return "";
 }
 
@@ -170,6 +171,14 @@ void HideMainWindowAsTheUser(bool hidden)
                 << "weston did not minimise the window";
         }
         ASSERT_TRUE(FramesUntil(*window, false)) << "the window minimised still counts as in view";
+        // mutter takes a few refreshes over the minimise, and answers callbacks at their pace
+        // meanwhile: the window is minimised once it has stayed out of view a while.
+        const auto settled = std::chrono::steady_clock::now() + 300ms;
+        ASSERT_TRUE(PumpUntil([&] {
+            bool done = true;
+            Application->Idle(done);
+            return std::chrono::steady_clock::now() >= settled && !window->InView();
+        }));
         return;
     }
     ASSERT_TRUE(weston) << WhyMainWindowCannotBeHidden();

@@ -12,7 +12,6 @@
 
 #include "WestonForTheWindowTests.h"
 #include "WindowDrawingFixture.h"
-#include "platform/Pace.h"
 #include "platform/wayland/Window.h"
 
 namespace {
@@ -63,16 +62,16 @@ protected:
 
 TEST_F(MinimisedTest, NothingIsDrawnThePacedModesKeepTheTimersPaceAndFramesGoOn)
 {
-    // A second in view, paced, as a window is before its user minimises it: the callbacks' rate
-    // is known by then.
+    // A second in view, paced, as a window is before its user minimises it: its frames come at
+    // the compositor's refreshes, the rate the timer is to keep out of view.
     Application->SetPaced(true);
-    RunFrames(60);
+    RunFrames(3);
+    const TRun inView = RunFrames(60);
+    const double rate = inView.Frames / inView.Seconds;
+    ASSERT_GT(rate, 30);
     TWaylandWindow* window = MainWaylandWindow();
     ASSERT_NE(window, nullptr);
     HideMainWindowAsTheUser(true);
-    // The rate the callbacks came at in view: the timer's from now on.
-    const double rate = TimerRate();
-    ASSERT_GT(rate, 30);
     struct Row {
         const char* what;
         bool flicker, paced;
