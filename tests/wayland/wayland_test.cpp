@@ -373,7 +373,10 @@ TEST_F(WaylandTest, UnderMutterUncappedCommitsAPageAFrameCallbackAndEachIsPresen
     ASSERT_TRUE(seen.Found) << Output();
     SCOPED_TRACE(::testing::Message() << seen);
     ASSERT_GT(seen.Committed, 100);
-    EXPECT_EQ(seen.Early, 0) << "pages committed before the last commit's frame callback";
+    // A new window's first callbacks may come late enough to count it out of view; in view,
+    // never a commit before the last one's callback.
+    EXPECT_EQ(seen.Early - seen.EarlyOutOfView, 0) << "pages committed before the last commit's frame callback";
+    EXPECT_LE(seen.EarlyOutOfView, 2);
     EXPECT_NEAR(seen.PerSecond / seen.CallbackRate, 1.0, 0.05);
     EXPECT_NEAR(seen.PerSecond / seen.Refresh, 1.0, 0.05);
     EXPECT_LE(seen.Discarded, seen.Committed / 100) << "commits superseded before they were shown";
