@@ -93,13 +93,13 @@ void Choose(TChoice& choice)
         choice.failure = std::size(BuiltIn) == 0 ? "No window system is built in" : "No display to connect to";
 }
 
+} // namespace
+
 bool Tracing()
 {
     const char* trace = std::getenv("TORVANI_TRACE");
     return trace != nullptr && std::string_view(trace) == "1";
 }
-
-} // namespace
 
 TWindowSystem* ConnectedWindowSystem()
 {

@@ -19,6 +19,9 @@ const std::string& WindowSystemFailure();
 // For the tests of one window system: that one runs from now on, whatever the environment says.
 void UseWindowSystem(std::unique_ptr<TWindowSystem> system);
 
+// TORVANI_TRACE=1: the program says on standard error what it found and, where a window system
+// measures it, what became of its drawings.
+bool Tracing();
 // With TORVANI_TRACE=1, once a process: on standard error, the window system taken, how pages
 // reach the screen, where the pace comes from, and how flicker mode holds its drawings.
 void TraceOnce(const TWindowSystem& system, TNativeWindow& window);

@@ -45,7 +45,8 @@ struct ToolCase {
 
 const ToolCase Tools[] = {
     {"torvani", {"--vsync", "--help", "--version", "Warning"}},
-    {"torvani-frames", {"--frames N", "--dump K[,K...]", "--out DIR", "--window", "--vsync", "--help", "--version"}},
+    {"torvani-frames", {"--frames N", "--dump K[,K...]", "--out DIR", "--window", "--vsync", "--flicker", "--help",
+                        "--version"}},
     {"torvani-bmp", {"IN.bmp OUT.ppm", "--help", "--version"}},
 };
 
@@ -107,6 +108,7 @@ TEST_F(ToolOptions, WrongArgumentsAreNamedWithWhatIsWrong)
         {"torvani-bmp", "a.bmp b.ppm c.ppm", "torvani-bmp: takes two files, not 3"},
         {"torvani-bmp", "--bogus UnitR.bmp out.ppm", "torvani-bmp: unknown option \"--bogus\""},
         {"torvani-frames", "--vsync", "torvani-frames: --vsync paces the window, and needs --window"},
+        {"torvani-frames", "--flicker", "torvani-frames: --flicker ticks the window's check box, and needs --window"},
         // Refused before any window opens: no display is asked for, so none is needed here.
         {"torvani", "--bogus", "torvani: unknown argument '--bogus'"},
         {"torvani", "--vsync now", "torvani: unknown argument 'now'"},

@@ -1,7 +1,7 @@
 // torvani-frames: runs the program's own frame step N times on the pictures in the current
 // folder, without a display unless --window is given, and prints the frame rate.
 //
-//   torvani-frames [--frames N] [--dump K[,K...]] [--out DIR] [--window [--vsync]]
+//   torvani-frames [--frames N] [--dump K[,K...]] [--out DIR] [--window [--vsync] [--flicker]]
 //   torvani-frames --help | --version
 //
 // --dump writes the page after each listed frame as DIR/frame-K.bmp (24-bit, bottom-up).
@@ -32,6 +32,7 @@ struct Options {
     std::string out = ".";
     bool window = false;
     bool vsync = false;
+    bool flicker = false;
 };
 
 // The most frames a run takes: twelve digits, far past anything a run gets through, and a count
@@ -39,7 +40,7 @@ struct Options {
 constexpr std::int64_t MaxFrames = 999999999999;
 
 const char* const Usage =
-    "usage: torvani-frames [--frames N] [--dump K[,K...]] [--out DIR] [--window [--vsync]]\n";
+    "usage: torvani-frames [--frames N] [--dump K[,K...]] [--out DIR] [--window [--vsync] [--flicker]]\n";
 
 const char* const Help =
     "Runs Torvani's frame step on the pictures in the current folder (BG1.bmp, BG2.bmp,\n"
@@ -50,6 +51,8 @@ const char* const Help =
     "  --out DIR        the folder --dump writes to, made if missing (default: the current one)\n"
     "  --window         show the main window and present every frame as the program does\n"
     "  --vsync          with --window: one frame per screen refresh, as torvani --vsync\n"
+    "  --flicker        with --window: tick the window's check box first, as a click would,\n"
+    "                   so that every frame erases the window and paints it again\n"
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n"
     "\n"
@@ -129,6 +132,8 @@ Options Parse(int argc, char** argv)
             options.window = true;
         else if (arg == "--vsync")
             options.vsync = true;
+        else if (arg == "--flicker")
+            options.flicker = true;
         else if (arg == "--frames")
             options.frames = ParseFrames(value("a whole number from 0 up"));
         else if (arg == "--dump")
@@ -147,6 +152,8 @@ Options Parse(int argc, char** argv)
             throw BadArguments{"--dump " + std::to_string(k) + " is past --frames " + std::to_string(options.frames)};
     if (options.vsync && !options.window)
         throw BadArguments{"--vsync paces the window, and needs --window"};
+    if (options.flicker && !options.window)
+        throw BadArguments{"--flicker ticks the window's check box, and needs --window"};
     return options;
 }
 
@@ -227,6 +234,9 @@ int RunFrames(const Options& options)
     Application->CreateForm(Form1);
     if (options.window)
         Application->MainForm()->Show();
+    // Where a desktop has no pointer or keyboard to tick the box with (a headless compositor).
+    if (options.flicker)
+        Form1->CheckBox1.Toggle();
 
     Clock::duration busy{};
     std::int64_t done = 0;

@@ -14,6 +14,8 @@ constexpr int StallPeriods = 3;
 // A callback asked for this soon after the last one came was asked for back to back: the time
 // between the two is one refresh period.
 constexpr std::chrono::milliseconds BackToBack{4};
+// Intervals measured before a rate is told: a window's first callbacks may come in a burst.
+constexpr int FewestIntervals = 5;
 
 } // namespace
 
@@ -52,8 +54,9 @@ void TFrameClock::Done(void* data, wl_callback* callback, std::uint32_t)
     if (callback != clock.callback_)
         return;
     const Clock::time_point now = Clock::now();
-    const bool backToBack =
-        clock.lastAsked_ - clock.lastDone_ <= BackToBack && now - clock.askedSince_ < clock.Period() * StallPeriods;
+    const bool inTime = now - clock.askedSince_ <= clock.Period() * StallPeriods;
+    clock.lastInTime_ = inTime;
+    const bool backToBack = clock.lastAsked_ - clock.lastDone_ <= BackToBack && inTime;
     // Two answers in a row to callbacks asked for at once, in view: one period apart.
     if (backToBack && clock.lastWasBackToBack_ && clock.lastDone_ != Clock::time_point{}) {
         clock.intervals_[clock.measured_ % clock.intervals_.size()] = now - clock.lastDone_;
@@ -62,7 +65,7 @@ void TFrameClock::Done(void* data, wl_callback* callback, std::uint32_t)
         std::array<Clock::duration, 15> sorted = clock.intervals_;
         std::nth_element(sorted.begin(), sorted.begin() + count / 2, sorted.begin() + count);
         const double seconds = std::chrono::duration<double>(sorted[count / 2]).count();
-        if (seconds > 0) {
+        if (seconds > 0 && clock.measured_ >= FewestIntervals) {
             clock.rate_ = 1.0 / seconds;
             Wayland().MeasuredRate(clock.rate_);
         }

@@ -31,6 +31,12 @@ public:
     bool Answered() const { return callback_ == nullptr; }
     // A callback has been outstanding for longer than a window in view waits for one.
     bool Stalled() const;
+    // The window is out of view: a callback is stalled, or the last came late, as a compositor
+    // answers a minimised window now and then (mutter, a few a second), until one asked for at
+    // once comes promptly again.
+    bool OutOfView() const { return Stalled() || Doubting(); }
+    // The last callback came late: the next, asked for at once, says whether the window is back.
+    bool Doubting() const { return !lastInTime_; }
     // The rate the callbacks have come at, while asked for back to back; 0 before it is known.
     double Rate() const { return rate_; }
 
@@ -51,4 +57,5 @@ private:
     std::array<Clock::duration, 15> intervals_{};
     int measured_ = 0;
     double rate_ = 0;
+    bool lastInTime_ = true; // the last callback came within the stall's bound
 };

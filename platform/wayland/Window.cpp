@@ -41,7 +41,7 @@ TWaylandWindow::TWaylandWindow(TForm& form, TFormWindow& owner)
       surface_(wl_compositor_create_surface(system_.Compositor)),
       pageSurface_(wl_compositor_create_surface(system_.Compositor)),
       pageSubsurface_(wl_subcompositor_get_subsurface(system_.Subcompositor, pageSurface_, surface_)),
-      clock_(surface_, RequestFrame, this)
+      clock_(surface_, RequestFrame, this), tally_(TPresentationTally::MakeIfTracing())
 {
     static const wl_surface_listener surfaceListener{SurfaceEnter, SurfaceLeave};
     wl_surface_add_listener(surface_, &surfaceListener, this);
@@ -88,6 +88,8 @@ void TWaylandWindow::Decorate()
 
 TWaylandWindow::~TWaylandWindow()
 {
+    if (tally_ != nullptr)
+        tally_->Report(clock_.Rate());
     Forget<TWaylandToplevel>(system_.Toplevels, this);
     if (system_.Input != nullptr)
         system_.Input->Forget(this);
@@ -215,14 +217,17 @@ void TWaylandWindow::AfterDispatch()
         Commit();
 }
 
+// A callback that came late is followed by a commit asking for the next at once, with nothing
+// new in it: only callbacks that come promptly again bring the window back into view.
 bool TWaylandWindow::CommitDue() const
 {
-    return (pageDirty_ || bandDirty_ || commitWanted_) && (clock_.Answered() || clock_.Stalled());
+    const bool ready = clock_.Answered() || clock_.Stalled();
+    return ((pageDirty_ || bandDirty_ || commitWanted_) && ready) || (clock_.Answered() && clock_.Doubting());
 }
 
 bool TWaylandWindow::HasWork() const
 {
-    return configured_ && ((!invalid_.IsEmpty() && !clock_.Stalled()) || CommitDue());
+    return configured_ && ((!invalid_.IsEmpty() && !clock_.OutOfView()) || CommitDue());
 }
 
 // Where the page is shown, the whole page is: a page always holds a whole frame, and the block
@@ -280,8 +285,9 @@ void TWaylandWindow::Commit()
 {
     if (bandDirty_)
         DrawBand();
-    if (pageDirty_)
-        CommitPage();
+    const bool early = !clock_.Answered(), outOfView = clock_.OutOfView();
+    if (pageDirty_ && CommitPage() && tally_ != nullptr)
+        tally_->Committing(surface_, !pageShown_, early, outOfView);
     clock_.Committing();
     wl_surface_commit(surface_);
     commitWanted_ = false;
@@ -309,14 +315,15 @@ void TWaylandWindow::DrawBand()
     bandDirty_ = false;
 }
 
-// Into the subsurface's pending state: the window's commit that follows shows it.
-void TWaylandWindow::CommitPage()
+// Into the subsurface's pending state: the window's commit that follows shows it. False where
+// the subsurface is left as it was.
+bool TWaylandWindow::CommitPage()
 {
     pageDirty_ = false;
     if (!pageShown_) {
         wl_surface_attach(pageSurface_, nullptr, 0, 0);
         wl_surface_commit(pageSurface_);
-        return;
+        return true;
     }
     wl_buffer* buffer = nullptr;
     int bufferScale = 1;
@@ -339,12 +346,13 @@ void TWaylandWindow::CommitPage()
     }
     // Nothing newer than what the subsurface shows: it goes on showing it.
     if (buffer == nullptr)
-        return;
+        return false;
     wl_subsurface_set_position(pageSubsurface_, pageLeft_, pageTop_);
     wl_surface_set_buffer_scale(pageSurface_, bufferScale);
     wl_surface_attach(pageSurface_, buffer, 0, 0);
     wl_surface_damage(pageSurface_, 0, 0, Everywhere, Everywhere);
     wl_surface_commit(pageSurface_);
+    return true;
 }
 
 int TWaylandWindow::HitTest(double x, double y) const

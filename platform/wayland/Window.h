@@ -11,9 +11,11 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/wayland/Presentation.h"
 #include "platform/wayland/RefreshClock.h"
 #include "platform/wayland/ShmBuffer.h"
 #include "platform/wayland/WaylandWindowSystem.h"
@@ -34,7 +36,7 @@ public:
     TWaylandWindow& operator=(const TWaylandWindow&) = delete;
 
     void Show() override;
-    bool InView() override { return configured_ && !clock_.Stalled(); }
+    bool InView() override { return configured_ && !clock_.OutOfView(); }
     int ClientWidth() const override { return width_; }
     int ClientHeight() const override { return height_; }
     void Invalidate(const TRect& rect) override;
@@ -77,7 +79,7 @@ private:
     bool CommitDue() const;
     void Commit();
     void DrawBand();
-    void CommitPage();
+    bool CommitPage();
     int HitTest(double x, double y) const;
     void Toggle(int index);
     void MoveFocus(int step);
@@ -95,6 +97,7 @@ private:
     wl_subsurface* pageSubsurface_ = nullptr;
     libdecor_frame* frame_ = nullptr;
     TFrameClock clock_;
+    std::unique_ptr<TPresentationTally> tally_; // with the trace only
 
     bool mapped_ = false;
     bool configured_ = false;

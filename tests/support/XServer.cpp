@@ -352,10 +352,14 @@ void TXClient::MovePointer(int rootX, int rootY)
     XSync(Dpy(display_), False);
 }
 
-void TXClient::Key(const std::string& keysym)
+void TXClient::Key(const std::string& keysym, const std::string& held)
 {
+    if (!held.empty())
+        HoldKey(held, true);
     HoldKey(keysym, true);
     HoldKey(keysym, false);
+    if (!held.empty())
+        HoldKey(held, false);
 }
 
 void TXClient::HoldKey(const std::string& keysym, bool down)

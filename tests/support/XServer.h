@@ -107,8 +107,9 @@ public:
     // The pointer to a point of the screen; where no window manager gives the focus, the keyboard
     // goes to the window under it.
     void MovePointer(int rootX, int rootY);
-    // A press and release of the key named by its keysym ("Return", "Escape", "space").
-    void Key(const std::string& keysym);
+    // A press and release of the key named by its keysym ("Return", "Escape", "space"), with the
+    // key named by `held` ("Super_L") held down meanwhile, where one is named.
+    void Key(const std::string& keysym, const std::string& held = "");
     // The key pressed and held, or released: a modifier held through a drag.
     void HoldKey(const std::string& keysym, bool down);
     // What a window manager does when the user activates a window.

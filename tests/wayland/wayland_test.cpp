@@ -289,6 +289,44 @@ double FramesPerSecond(const std::string& output)
     return at == std::string::npos ? 0 : std::stod(output.substr(at + 4));
 }
 
+// The trace's line of what became of the page commits (TORVANI_TRACE=1, where the compositor has
+// wp_presentation), as the window's end prints it.
+struct TPresentations {
+    bool Found = false;
+    int Committed = 0, Early = 0, EarlyOutOfView = 0, Presented = 0, Discarded = 0, Unanswered = 0;
+    int ErasedPresented = 0, Erased = 0, ErasedDiscarded = 0;
+    double Seconds = 0, PerSecond = 0, CallbackRate = 0, Refresh = 0;
+};
+
+TPresentations ReadPresentations(const std::string& output)
+{
+    TPresentations seen;
+    const std::size_t committed = output.rfind(" pages committed in ");
+    const std::size_t line = committed == std::string::npos ? committed : output.rfind("torvani trace: ", committed);
+    if (line == std::string::npos)
+        return seen;
+    seen.Found =
+        std::sscanf(output.c_str() + line,
+                    "torvani trace: %d pages committed in %lf s (%lf a second), %d before the last one's frame "
+                    "callback (%d of them out of view); %d presented, %d discarded, %d unanswered; "
+                    "erased: %d of %d presented, %d discarded; "
+                    "frame callbacks at %lf Hz, the output refreshing at %lf Hz",
+                    &seen.Committed, &seen.Seconds, &seen.PerSecond, &seen.Early,
+                    &seen.EarlyOutOfView, &seen.Presented, &seen.Discarded,
+                    &seen.Unanswered, &seen.ErasedPresented, &seen.Erased, &seen.ErasedDiscarded, &seen.CallbackRate,
+                    &seen.Refresh) == 13;
+    return seen;
+}
+
+std::ostream& operator<<(std::ostream& out, const TPresentations& seen)
+{
+    return out << seen.Committed << " committed at " << seen.PerSecond << " a second (" << seen.Early << " early, "
+               << seen.EarlyOutOfView << " of them out of view), " << seen.Presented << " presented, "
+               << seen.Discarded << " discarded, " << seen.Unanswered << " unanswered; erased " << seen.ErasedPresented
+               << " of " << seen.Erased
+               << " presented; callbacks at " << seen.CallbackRate << " Hz, refresh " << seen.Refresh << " Hz";
+}
+
 // --vsync: one frame per repaint, within 5 %, and the processor mostly asleep. Uncapped: frames
 // far faster than the repaints, and never more than one page committed a repaint.
 TEST_F(WaylandTest, VsyncKeepsTheRepaintRateAndUncappedCommitsOnePageARepaint)
@@ -304,7 +342,7 @@ TEST_F(WaylandTest, VsyncKeepsTheRepaintRateAndUncappedCommitsOnePageARepaint)
         const fs::path timelineLog = scratch_ / "timeline.log";
         TProcessGroup timeline({"weston-debug", "timeline"}, scratch_, desktop_->Environment(), timelineLog);
         std::this_thread::sleep_for(300ms);
-        Run("torvani-frames", row.args);
+        Run("torvani-frames", row.args, Assets, {"TORVANI_TRACE=1"});
         ASSERT_EQ(program_->WaitForExit(60s), 0) << Output();
         timeline.Kill();
         timeline.WaitForExit(5s);
@@ -318,6 +356,15 @@ TEST_F(WaylandTest, VsyncKeepsTheRepaintRateAndUncappedCommitsOnePageARepaint)
             EXPECT_GT(fps, 5 * seen.RepaintRate);
             EXPECT_LE(seen.PageCommits, seen.Repaints + 1) << "pages committed faster than the repaints";
             EXPECT_GT(seen.PageCommits, seen.Repaints / 2) << "repaints that showed no new page";
+        }
+        // What weston's presentation feedback says of the same commits: all shown, and uncapped
+        // none made before the last one's callback, unless weston kept it back long enough for
+        // the window to count as out of view.
+        const TPresentations presented = ReadPresentations(Output());
+        ASSERT_TRUE(presented.Found) << Output();
+        EXPECT_LE(presented.Discarded, presented.Committed / 100) << presented;
+        if (std::string(row.what) == "uncapped") {
+            EXPECT_EQ(presented.Early - presented.EarlyOutOfView, 0) << presented;
         }
     }
 }
@@ -335,6 +382,54 @@ TEST_F(WaylandTest, UnderMutterTheFramesToolKeepsThePaceAndEnds)
     Run("torvani-frames", {"--window", "--frames", "20000"});
     ASSERT_EQ(program_->WaitForExit(60s), 0) << Output();
     EXPECT_GT(FramesPerSecond(Output()), 5 * 60.0) << "the uncapped run is paced too";
+}
+
+// Uncapped under mutter a page is committed once the last commit's frame callback has come, never
+// before it: one commit a refresh, as many as the callbacks and the monitor's refreshes, and each
+// presented (mutter's presentation feedback), while frames go on being composed far faster.
+TEST_F(WaylandTest, UnderMutterUncappedCommitsAPageAFrameCallbackAndEachIsPresented)
+{
+    Start(TCompositor::Mutter);
+    // A mutter just started keeps its monitor's pace only after a moment: until then its callbacks
+    // come late enough that the window counts as out of view, and commits without them.
+    Run("torvani-frames", {"--window", "--frames", "20000"});
+    ASSERT_EQ(program_->WaitForExit(60s), 0) << Output();
+    Run("torvani-frames", {"--window", "--frames", "60000"}, Assets, {"TORVANI_TRACE=1"});
+    ASSERT_EQ(program_->WaitForExit(60s), 0) << Output();
+    const TPresentations seen = ReadPresentations(Output());
+    ASSERT_TRUE(seen.Found) << Output();
+    SCOPED_TRACE(::testing::Message() << seen);
+    ASSERT_GT(seen.Committed, 100);
+    // A new window's first callbacks may come late enough to count it out of view; in view,
+    // never a commit before the last one's callback.
+    EXPECT_EQ(seen.Early - seen.EarlyOutOfView, 0) << "pages committed before the last commit's frame callback";
+    EXPECT_LE(seen.EarlyOutOfView, 2);
+    EXPECT_NEAR(seen.PerSecond / seen.CallbackRate, 1.0, 0.05);
+    EXPECT_NEAR(seen.PerSecond / seen.Refresh, 1.0, 0.05);
+    EXPECT_LE(seen.Discarded, seen.Committed / 100) << "commits superseded before they were shown";
+    EXPECT_GE(seen.Presented, seen.Committed - seen.Committed / 100 - 2);
+    EXPECT_GT(FramesPerSecond(Output()), 5 * seen.Refresh) << "the frames wait for the commits";
+}
+
+// Flicker mode under mutter: each erase is committed, held for a refresh, and presented, never
+// superseded by the paint before it was shown; with --vsync too.
+TEST_F(WaylandTest, UnderMutterFlickerModesErasesAreAllPresented)
+{
+    Start(TCompositor::Mutter);
+    for (const bool vsync : {false, true}) {
+        SCOPED_TRACE(vsync ? "--vsync" : "uncapped");
+        std::vector<std::string> args{"--window", "--flicker", "--frames", "120"};
+        if (vsync)
+            args.push_back("--vsync");
+        Run("torvani-frames", args, Assets, {"TORVANI_TRACE=1"});
+        ASSERT_EQ(program_->WaitForExit(60s), 0) << Output();
+        const TPresentations seen = ReadPresentations(Output());
+        ASSERT_TRUE(seen.Found) << Output();
+        SCOPED_TRACE(::testing::Message() << seen);
+        EXPECT_GE(seen.Erased, 118) << "an erase a frame";
+        EXPECT_EQ(seen.ErasedPresented, seen.Erased);
+        EXPECT_EQ(seen.ErasedDiscarded, 0);
+    }
 }
 
 // libdecor with no plugin to draw a title bar: one line of the program's says so and names the

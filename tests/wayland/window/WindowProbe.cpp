@@ -3,7 +3,8 @@
 // window on the X server, and the user's clicks and keys are played into that X server with XTest,
 // which weston hands on to the window with the pointer or the keyboard focus as a user's. Nothing
 // here speaks to the program's own Wayland connection but the minimise below, so the box tests'
-// watching thread may call all of it.
+// watching thread may call all of it. Under mutter (the minimised tests only) there is neither a
+// screen to read nor a user's input to play.
 #include <optional>
 #include <string>
 #include <thread>
@@ -92,18 +93,67 @@ TBitmap ShownClientArea(const TRect& rect)
                                              window->Left + rect.Right, window->Top + rect.Bottom});
 }
 
-// weston has no taskbar, and xdg-shell no way back from a minimise but the compositor's: a user of
-// weston cannot bring a minimised window back. Mapped again as new, the window came back, but took
-// no click after that, and why is not known yet.
-std::string WhyMainWindowCannotBeHidden()
+TWaylandWindow* MainWaylandWindow()
 {
-    return "on weston a minimised window cannot be brought back as a user would, and the window mapped again "
-           "takes no click yet";
+    for (TWaylandToplevel* toplevel : Wayland().Toplevels)
+        if (auto* window = dynamic_cast<TWaylandWindow*>(toplevel); window != nullptr && &window->Form() == Form1)
+            return window;
+    return nullptr;
 }
 
-void HideMainWindowAsTheUser(bool)
+// The window learns it is out of view only from the frame callbacks that stop coming (xdg-shell
+// tells a client nothing of a minimise), and that needs commits: frames run meanwhile.
+bool FramesUntil(TWaylandWindow& window, bool inView)
 {
-    ADD_FAILURE() << "the main window cannot be hidden here: " << WhyMainWindowCannotBeHidden();
+    return PumpUntil([&] {
+        bool done = true;
+        Application->Idle(done);
+        return window.InView() == inView;
+    });
+}
+
+// weston 10's desktop shell brings a minimised window back through its window switcher, the
+// modifier (Super) held with Tab, as a user would. mutter's headless session has no shell to do
+// it, its seat no keyboard or pointer, and an xdg-activation token asked for without a user's
+// input serial (there is none to give) leaves the window minimised.
+std::string WhyMainWindowCannotBeHidden()
+{
+    if (TestDesktop().Kind() == TCompositor::Mutter)
+        return "under mutter's headless session nothing brings a minimised window back: no shell, a seat "
+               "without keyboard or pointer, and xdg-activation without a user's input serial leaves it minimised";
+    return "";
+}
+
+// The minimise is what libdecor's button asks of the compositor.
+void HideMainWindowAsTheUser(bool hidden)
+{
+    TWaylandWindow* window = MainWaylandWindow();
+    ASSERT_NE(window, nullptr) << "no Wayland window of the main form";
+    const bool weston = TestDesktop().Kind() != TCompositor::Mutter;
+    if (hidden) {
+        window->Minimize();
+        if (weston) {
+            ASSERT_TRUE(WaitUntil([] { return !TestDesktop().Toplevel(MainCaption).has_value(); }, 5s))
+                << "weston did not minimise the window";
+        }
+        ASSERT_TRUE(FramesUntil(*window, false)) << "the window minimised still counts as in view";
+        // mutter takes a few refreshes over the minimise, and answers callbacks at their pace
+        // meanwhile: the window is minimised once it has stayed out of view a while.
+        const auto settled = std::chrono::steady_clock::now() + 300ms;
+        ASSERT_TRUE(PumpUntil([&] {
+            bool done = true;
+            Application->Idle(done);
+            return std::chrono::steady_clock::now() >= settled && !window->InView();
+        }));
+        return;
+    }
+    ASSERT_TRUE(weston) << WhyMainWindowCannotBeHidden();
+    TXClient client(TestDesktop().XDisplay());
+    TestDesktop().WakePointer(client);
+    client.Key("Tab", "Super_L");
+    ASSERT_TRUE(WaitUntil([] { return TestDesktop().Toplevel(MainCaption).has_value(); }, 5s))
+        << "weston's switcher did not bring the window back";
+    ASSERT_TRUE(FramesUntil(*window, true)) << "the window back on the screen still counts as out of view";
 }
 
 bool WaitForShown(TTopWindow window, bool shown, std::chrono::milliseconds timeout)

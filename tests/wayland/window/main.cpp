@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -15,17 +16,20 @@ namespace {
 
 std::filesystem::path scratch;
 std::unique_ptr<TWaylandDesktop> desktop;
+TCompositor compositor = TCompositor::WestonX11;
 
 class WestonEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
         scratch = MakeScratchFolder("torvani-wayland-window");
-        desktop = std::make_unique<TWaylandDesktop>(TCompositor::WestonX11, scratch / "desktop");
+        desktop = std::make_unique<TWaylandDesktop>(compositor, scratch / "desktop");
         setenv("XDG_RUNTIME_DIR", desktop->RuntimeDir().c_str(), 1);
         setenv("WAYLAND_DISPLAY", desktop->Socket().c_str(), 1);
         setenv("TORVANI_WINDOW_SYSTEM", "wayland", 1);
         unsetenv("DISPLAY");
+        if (compositor == TCompositor::Mutter)
+            return;
         // weston's X11 output takes the first pointer it sees as entering, not as a press's place.
         TXClient client(desktop->XDisplay());
         desktop->WakePointer(client);
@@ -46,6 +50,9 @@ TWaylandDesktop& TestDesktop()
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--mutter")
+            compositor = TCompositor::Mutter;
     ::testing::AddGlobalTestEnvironment(new WestonEnvironment);
     const int result = RUN_ALL_TESTS();
     // weston and its X server end here, and then the process at once: the window system's
