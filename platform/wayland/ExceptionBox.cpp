@@ -38,8 +38,6 @@ private:
     static void Configure(libdecor_frame* frame, libdecor_configuration* configuration, void* data);
     static void Close(libdecor_frame*, void* data) { static_cast<TExceptionBox*>(data)->dismissed_ = true; }
     static void CommitAsked(libdecor_frame*, void* data) { static_cast<TExceptionBox*>(data)->dirty_ = true; }
-    static void SurfaceEnter(void* data, wl_surface*, wl_output* output);
-    static void SurfaceLeave(void* data, wl_surface*, wl_output* output);
     bool OnButton(double x, double y) const;
     void Draw();
 
@@ -50,7 +48,6 @@ private:
     libdecor_frame* frame_ = nullptr;
     libdecor_frame_interface interface_{};
     std::array<TShmBuffer, 2> buffers_;
-    std::vector<wl_output*> entered_;
     int scale_;
     bool configured_ = false;
     bool dirty_ = true;
@@ -68,8 +65,7 @@ TExceptionBox::TExceptionBox(const std::string& caption, const std::string& text
     layout_ = LayOutExceptionBox(std::min(measured.Width, limit), std::max(measured.Height, line.Height), IconSize,
                                  DesignDpi);
 
-    static const wl_surface_listener surfaceListener{SurfaceEnter, SurfaceLeave};
-    wl_surface_add_listener(surface_, &surfaceListener, this);
+    FollowOutputs(surface_);
     interface_.configure = Configure;
     interface_.close = Close;
     interface_.commit = CommitAsked;
@@ -110,23 +106,9 @@ void TExceptionBox::Configure(libdecor_frame* frame, libdecor_configuration* con
     box.dirty_ = true;
 }
 
-void TExceptionBox::SurfaceEnter(void* data, wl_surface*, wl_output* output)
-{
-    auto& box = *static_cast<TExceptionBox*>(data);
-    box.entered_.push_back(output);
-    box.OutputsChanged();
-}
-
-void TExceptionBox::SurfaceLeave(void* data, wl_surface*, wl_output* output)
-{
-    auto& box = *static_cast<TExceptionBox*>(data);
-    Forget(box.entered_, output);
-    box.OutputsChanged();
-}
-
 void TExceptionBox::OutputsChanged()
 {
-    const int scale = system_.ScaleOf(entered_);
+    const int scale = Scale();
     dirty_ = dirty_ || scale != scale_;
     scale_ = scale;
 }

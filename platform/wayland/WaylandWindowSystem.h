@@ -52,8 +52,20 @@ public:
     virtual void AfterDispatch() = 0;
     // Whether AfterDispatch has something to do now, so that a wait must not sleep.
     virtual bool HasWork() const = 0;
-    // An output's scale changed.
+    // An output's scale changed, or the surface went onto an output or off one.
     virtual void OutputsChanged() = 0;
+
+protected:
+    // From now on, the outputs `surface` is shown on are followed, and OutputsChanged told.
+    void FollowOutputs(wl_surface* surface);
+    // The largest scale of the outputs the surface is on; of all outputs before it is on any.
+    int Scale() const;
+
+private:
+    static void Entered(void* data, wl_surface*, wl_output* output);
+    static void Left(void* data, wl_surface*, wl_output* output);
+
+    std::vector<wl_output*> entered_;
 };
 
 struct TOutput {

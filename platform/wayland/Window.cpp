@@ -43,8 +43,7 @@ TWaylandWindow::TWaylandWindow(TForm& form, TFormWindow& owner)
       pageSubsurface_(wl_subcompositor_get_subsurface(system_.Subcompositor, pageSurface_, surface_)),
       clock_(surface_, RequestFrame, this), tally_(TPresentationTally::MakeIfTracing())
 {
-    static const wl_surface_listener surfaceListener{SurfaceEnter, SurfaceLeave};
-    wl_surface_add_listener(surface_, &surfaceListener, this);
+    FollowOutputs(surface_);
     // Clicks on the page are the window's: the subsurface takes no input of its own.
     wl_region* none = wl_compositor_create_region(system_.Compositor);
     wl_surface_set_input_region(pageSurface_, none);
@@ -168,23 +167,9 @@ void TWaylandWindow::Unmap()
     bandDirty_ = true;
 }
 
-void TWaylandWindow::SurfaceEnter(void* data, wl_surface*, wl_output* output)
-{
-    auto& window = *static_cast<TWaylandWindow*>(data);
-    window.entered_.push_back(output);
-    window.OutputsChanged();
-}
-
-void TWaylandWindow::SurfaceLeave(void* data, wl_surface*, wl_output* output)
-{
-    auto& window = *static_cast<TWaylandWindow*>(data);
-    Forget(window.entered_, output);
-    window.OutputsChanged();
-}
-
 void TWaylandWindow::OutputsChanged()
 {
-    const int scale = system_.ScaleOf(entered_);
+    const int scale = Scale();
     if (scale == scale_)
         return;
     scale_ = scale;

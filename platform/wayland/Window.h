@@ -71,8 +71,6 @@ private:
     static void Configure(libdecor_frame* frame, libdecor_configuration* configuration, void* data);
     static void Close(libdecor_frame* frame, void* data);
     static void CommitAsked(libdecor_frame* frame, void* data);
-    static void SurfaceEnter(void* data, wl_surface* surface, wl_output* output);
-    static void SurfaceLeave(void* data, wl_surface* surface, wl_output* output);
     static void RequestFrame(void* window);
 
     void Decorate();
@@ -90,7 +88,6 @@ private:
     int textHeight_;
     int width_, height_;
     int scale_ = 1;
-    std::vector<wl_output*> entered_;
 
     wl_surface* surface_ = nullptr;
     wl_surface* pageSurface_ = nullptr;

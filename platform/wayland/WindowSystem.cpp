@@ -261,6 +261,31 @@ int TWaylandWindowSystem::ScaleOf(const std::vector<wl_output*>& entered) const
     return scale > 0 ? scale : 1;
 }
 
+void TWaylandToplevel::FollowOutputs(wl_surface* surface)
+{
+    static const wl_surface_listener listener{Entered, Left};
+    wl_surface_add_listener(surface, &listener, this);
+}
+
+int TWaylandToplevel::Scale() const
+{
+    return Wayland().ScaleOf(entered_);
+}
+
+void TWaylandToplevel::Entered(void* data, wl_surface*, wl_output* output)
+{
+    auto& toplevel = *static_cast<TWaylandToplevel*>(data);
+    toplevel.entered_.push_back(output);
+    toplevel.OutputsChanged();
+}
+
+void TWaylandToplevel::Left(void* data, wl_surface*, wl_output* output)
+{
+    auto& toplevel = *static_cast<TWaylandToplevel*>(data);
+    Forget(toplevel.entered_, output);
+    toplevel.OutputsChanged();
+}
+
 std::string TWaylandWindowSystem::PageTransport() const
 {
     return "a ring of 3 wl_shm buffers on a subsurface, committed at the frame callback";
