@@ -64,6 +64,15 @@ void DragWindow(const TWaylandDesktop& desktop, const TRect& area, int dx, int d
     client.HoldKey("Super_L", false);
 }
 
+std::optional<TRect> TitleBarShown(const TWaylandDesktop& desktop, const TRect& area,
+                                   const std::function<std::optional<TRect>()>& where)
+{
+    if (area.Top >= TitleBarHeight)
+        return area;
+    DragWindow(desktop, area, 0, TitleBarHeight + 10 - area.Top);
+    return SettledArea(where);
+}
+
 void PointerBeside(const TWaylandDesktop& desktop, const TRect& area)
 {
     TXClient client(desktop.XDisplay());

@@ -34,6 +34,11 @@ void ClickCloseBox(const TWaylandDesktop& desktop, const TRect& area);
 // window taken near its top-left corner, where our windows take no click: a window placed with
 // its title bar off the output is moved so too.
 void DragWindow(const TWaylandDesktop& desktop, const TRect& area, int dx, int dy);
+// weston keeps a window's surface in its output when it places it, not the title bar above: where
+// that is off the output, the window at `area` is dragged down until it shows, as a user would.
+// Where the window is then, as `where` finds it once it stays there.
+std::optional<TRect> TitleBarShown(const TWaylandDesktop& desktop, const TRect& area,
+                                   const std::function<std::optional<TRect>()>& where);
 // weston draws the pointer on its output, and leaves it where it was when the pointer leaves the
 // output: it goes beside the window at `area`, where the output is wider than it, and stays there
 // until weston has drawn it there.

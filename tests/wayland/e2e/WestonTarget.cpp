@@ -242,14 +242,11 @@ void TWestonConnection::Key(TProgramWindow window, const std::string& keysym)
 // send a toplevel xdg_toplevel.close, and it sends none of its own.
 void TWestonConnection::RequestClose(TProgramWindow window)
 {
-    TRect surface = Surface(window);
-    // weston keeps a window's surface in its output when it places it, not the title bar above:
-    // where that is off the output, the window is moved down first, as a user would.
-    if (surface.Top < TitleBarHeight) {
-        pointerBeside_.reset();
-        DragWindow(desktop_, surface, 0, TitleBarHeight + 10 - surface.Top);
-        surface = Surface(window);
-    }
+    pointerBeside_.reset();
+    const std::optional<TRect> shown = TitleBarShown(desktop_, Surface(window), [&] { return Find(window); });
+    if (!shown)
+        throw std::runtime_error("weston does not show the window");
+    const TRect surface = *shown;
     const int x = surface.Right - TitleBarHeight / 2, y = surface.Top - TitleBarHeight / 2;
     Uncover(window, {x, y, x + 1, y + 1});
     pointerBeside_.reset();

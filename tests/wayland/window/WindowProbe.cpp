@@ -191,6 +191,10 @@ void DismissBox(TDismiss how)
 
 void RequestFormClose()
 {
-    if (const std::optional<TRect> form = SettledToplevel(FrameFormCaption))
-        ClickCloseBox(TestDesktop(), *form);
+    const std::optional<TRect> form = SettledToplevel(FrameFormCaption);
+    if (!form)
+        return;
+    const auto where = [] { return TestDesktop().Toplevel(FrameFormCaption); };
+    if (const std::optional<TRect> shown = TitleBarShown(TestDesktop(), *form, where))
+        ClickCloseBox(TestDesktop(), *shown);
 }
