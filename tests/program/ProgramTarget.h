@@ -86,6 +86,20 @@ private:
 // The keys the tests press.
 enum class TKey { Return, Escape, Space };
 
+// The key's keysym, as X and xkbcommon name it.
+inline const char* Keysym(TKey key)
+{
+    switch (key) {
+    case TKey::Return:
+        return "Return";
+    case TKey::Escape:
+        return "Escape";
+    case TKey::Space:
+        return "space";
+    }
+    return "";
+}
+
 // A window's name as one kind of reader on the desktop reads it: who reads it and where, for the
 // message, and the text, or nothing when that reader finds none it can decode.
 struct TNameReading {

@@ -6,19 +6,6 @@
 
 namespace {
 
-const char* Keysym(TKey key)
-{
-    switch (key) {
-    case TKey::Return:
-        return "Return";
-    case TKey::Escape:
-        return "Escape";
-    case TKey::Space:
-        return "space";
-    }
-    return "";
-}
-
 // WM_NAME or WM_ICON_NAME as a reader that knows only the encodings ICCCM defines decodes it:
 // STRING (Latin-1, which cannot hold Cyrillic) and COMPOUND_TEXT. UTF8_STRING, the later
 // extension, it cannot decode.

@@ -9,19 +9,6 @@
 
 namespace {
 
-const char* Keysym(TKey key)
-{
-    switch (key) {
-    case TKey::Return:
-        return "Return";
-    case TKey::Escape:
-        return "Escape";
-    case TKey::Space:
-        return "space";
-    }
-    return "";
-}
-
 // The window's origin on the output: the top-left corner of its title bar.
 TRect Outer(const TRect& surface)
 {
