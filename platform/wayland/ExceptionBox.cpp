@@ -69,16 +69,8 @@ TExceptionBox::TExceptionBox(const std::string& caption, const std::string& text
     interface_.configure = Configure;
     interface_.close = Close;
     interface_.commit = CommitAsked;
-    frame_ = libdecor_decorate(system_.Decor, surface_, &interface_, this);
-    if (frame_ == nullptr)
-        throw EOutOfResources("libdecor cannot decorate the exception box");
-    libdecor_frame_set_app_id(frame_, "torvani");
-    libdecor_frame_set_title(frame_, caption.c_str());
-    libdecor_frame_set_min_content_size(frame_, layout_.Width, layout_.Height);
-    libdecor_frame_set_max_content_size(frame_, layout_.Width, layout_.Height);
-    libdecor_frame_unset_capabilities(frame_, static_cast<libdecor_capabilities>(
-                                                  LIBDECOR_ACTION_RESIZE | LIBDECOR_ACTION_FULLSCREEN |
-                                                  LIBDECOR_ACTION_MINIMIZE));
+    frame_ = DecorateFixedToplevel(surface_, &interface_, this, caption, layout_.Width, layout_.Height, false,
+                                   "the exception box");
     if (parent != nullptr)
         libdecor_frame_set_parent(frame_, parent);
     libdecor_frame_map(frame_);

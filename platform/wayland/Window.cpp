@@ -74,15 +74,25 @@ void TWaylandWindow::Decorate()
     FrameInterface.configure = Configure;
     FrameInterface.close = Close;
     FrameInterface.commit = CommitAsked;
-    frame_ = libdecor_decorate(system_.Decor, surface_, &FrameInterface, this);
-    if (frame_ == nullptr)
-        throw EOutOfResources("libdecor cannot decorate the window");
-    libdecor_frame_set_app_id(frame_, "torvani");
-    libdecor_frame_set_title(frame_, form_.Caption().c_str());
-    libdecor_frame_set_min_content_size(frame_, width_, height_);
-    libdecor_frame_set_max_content_size(frame_, width_, height_);
-    libdecor_frame_unset_capabilities(
-        frame_, static_cast<libdecor_capabilities>(LIBDECOR_ACTION_RESIZE | LIBDECOR_ACTION_FULLSCREEN));
+    frame_ = DecorateFixedToplevel(surface_, &FrameInterface, this, form_.Caption(), width_, height_, true,
+                                   "the window");
+}
+
+libdecor_frame* DecorateFixedToplevel(wl_surface* surface, libdecor_frame_interface* interface, void* data,
+                                      const std::string& title, int width, int height, bool minimisable,
+                                      const char* what)
+{
+    libdecor_frame* frame = libdecor_decorate(Wayland().Decor, surface, interface, data);
+    if (frame == nullptr)
+        throw EOutOfResources(std::string("libdecor cannot decorate ") + what);
+    libdecor_frame_set_app_id(frame, "torvani");
+    libdecor_frame_set_title(frame, title.c_str());
+    libdecor_frame_set_min_content_size(frame, width, height);
+    libdecor_frame_set_max_content_size(frame, width, height);
+    const unsigned withheld =
+        LIBDECOR_ACTION_RESIZE | LIBDECOR_ACTION_FULLSCREEN | (minimisable ? 0u : unsigned{LIBDECOR_ACTION_MINIMIZE});
+    libdecor_frame_unset_capabilities(frame, static_cast<libdecor_capabilities>(withheld));
+    return frame;
 }
 
 TWaylandWindow::~TWaylandWindow()

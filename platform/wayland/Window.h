@@ -26,6 +26,7 @@ class TFormWindow;
 class TWaylandPage;
 struct libdecor_configuration;
 struct libdecor_frame;
+struct libdecor_frame_interface;
 struct wl_subsurface;
 
 class TWaylandWindow : public TNativeWindow, public TWaylandToplevel {
@@ -116,3 +117,11 @@ private:
     int focus_ = -1;
     int pressed_ = -1;
 };
+
+// A toplevel of ours through libdecor, told what is the same for all of them: the desktop entry's
+// app_id, the title, a content size fixed as the smallest and the largest, no resize or full
+// screen, and a minimise only where `minimisable`. Raises EOutOfResources, naming `what`, where
+// libdecor cannot decorate the surface.
+libdecor_frame* DecorateFixedToplevel(wl_surface* surface, libdecor_frame_interface* interface, void* data,
+                                      const std::string& title, int width, int height, bool minimisable,
+                                      const char* what);
