@@ -4,7 +4,7 @@
 #include "platform/Pace.h"
 #include "platform/SysUtils.h"
 #include "platform/WindowSystem.h"
-#include "platform/WindowSystems.h"
+#include "platform/WindowSystemChoice.h"
 
 namespace {
 

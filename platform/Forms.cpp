@@ -7,7 +7,7 @@
 #include "platform/FormWindow.h"
 #include "platform/Pace.h"
 #include "platform/WindowSystem.h"
-#include "platform/WindowSystems.h"
+#include "platform/WindowSystemChoice.h"
 
 namespace {
 

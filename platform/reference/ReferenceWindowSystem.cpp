@@ -13,6 +13,9 @@
 
 using ReferenceDesktop::TKey;
 
+// Defined in Record.cpp.
+extern const TWindowSystemRecord ReferenceRecord;
+
 namespace {
 
 // What stands in for the display: the windows' pixels on the screen, the user's events, and the
@@ -302,7 +305,7 @@ void TReferenceWindow::Handle(const TEvent& event, bool boxOpen)
 
 class TReferenceWindowSystem : public TWindowSystem {
 public:
-    std::string Name() const override { return "reference"; }
+    const TWindowSystemRecord& Record() const override { return ReferenceRecord; }
     std::unique_ptr<TNativeWindow> MakeWindow(TForm& form, TFormWindow& owner) override
     {
         return std::make_unique<TReferenceWindow>(form, owner);
@@ -386,6 +389,12 @@ void TReferenceWindowSystem::ShowExceptionBox(const std::string& caption, const 
 std::unique_ptr<TWindowSystem> MakeReferenceWindowSystem()
 {
     return std::make_unique<TReferenceWindowSystem>();
+}
+
+// Its display is memory: it always connects.
+std::unique_ptr<TWindowSystem> ConnectReference(std::string&)
+{
+    return MakeReferenceWindowSystem();
 }
 
 namespace ReferenceDesktop {
