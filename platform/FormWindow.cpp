@@ -44,6 +44,16 @@ std::unique_ptr<TPageMemory> TFormWindow::AllocatePage(int width, int height)
     return AllocateHeapPage(width, height);
 }
 
+bool TFormWindow::Minimise()
+{
+    return native_->Minimise();
+}
+
+bool TFormWindow::InView()
+{
+    return native_->InView();
+}
+
 TRefreshClock* TFormWindow::ClockInView()
 {
     return native_->InView() ? native_->Clock() : nullptr;

@@ -143,6 +143,16 @@ void TForm::InvalidateRect(const TRect& rect)
         window_->Invalidate(rect);
 }
 
+bool TForm::Minimise()
+{
+    return window_ != nullptr && window_->Minimise();
+}
+
+bool TForm::InView() const
+{
+    return window_ != nullptr && window_->InView();
+}
+
 std::unique_ptr<TPageMemory> TForm::AllocatePage(int width, int height)
 {
     return window_ != nullptr ? window_->AllocatePage(width, height) : AllocateHeapPage(width, height);

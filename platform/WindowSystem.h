@@ -1,10 +1,13 @@
 // What a window system implements, and all it must do. A window system is one folder under
-// platform/ (x11/, win32/, and reference/, the smallest one, which is the template to copy), and
-// only those folders include a window system's headers. It fills in the three classes below; what
-// every window system does alike is done once above them, in platform/FormWindow.* (the block copy,
-// the repaint's erase, paint and holds, the pace), platform/WindowSystems.* (which one runs, the
-// trace) and platform/WindowCommon.* (layout, the box's layout, the close request), and a window
-// system calls those rather than doing it again.
+// platform/ (x11/, wayland/, win32/, and reference/, the smallest one, which is the template to
+// copy), and only those folders include a window system's headers; docs/porting.md says what a new
+// one adds. It fills in the three classes below and its record (platform/WindowSystemRecord.h);
+// what every window system does alike is done once above them, and a window system calls it rather
+// than doing it again: platform/FormWindow.* (the block copy, the repaint's erase, paint and holds,
+// the pace), platform/WindowSystemChoice.* (which one runs, the trace), platform/WindowCommon.*
+// (the drawing report, the block's part in view, the close request), platform/Scaling.h (the
+// layout's scale), platform/TabOrder.h (the order the boxes are made and walked in),
+// platform/ExceptionBoxLayout.h and platform/KeptException.h.
 //
 // Required: every pure virtual function. Optional: the others; their defaults say what the common
 // layer does in their place.
@@ -15,6 +18,10 @@
 #include <string>
 
 #include "platform/Graphics.h"
+#include "platform/ExceptionBoxLayout.h"
+#include "platform/KeptException.h"
+#include "platform/Scaling.h"
+#include "platform/TabOrder.h"
 #include "platform/WindowCommon.h"
 #include "platform/WindowSystemRecord.h"
 
@@ -110,6 +117,9 @@ public:
     // with is never seen).
     virtual void Push() = 0;
 
+    // Optional. Asks for the window minimised, as its minimise box does, for the benchmarks that
+    // measure a window out of view; false where the program cannot.
+    virtual bool Minimise() { return false; }
     // Optional. The window's refresh clock; null where it has none, and the common layer's timer
     // paces instead.
     virtual TRefreshClock* Clock() { return nullptr; }

@@ -41,11 +41,6 @@ class TReferenceWindow;
 // The program's thread's own: the windows its events go to.
 std::vector<TReferenceWindow*> windows;
 
-TRect Union(const TRect& a, const TRect& b)
-{
-    return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right), std::max(a.Bottom, b.Bottom)};
-}
-
 bool Contains(const TRect& rect, int x, int y)
 {
     return x >= rect.Left && x < rect.Right && y >= rect.Top && y < rect.Bottom;
@@ -177,7 +172,7 @@ public:
     bool InView() override { return !minimised_; }
     int ClientWidth() const override { return form_.ClientWidth(); }
     int ClientHeight() const override { return form_.ClientHeight(); }
-    void Invalidate(const TRect& rect) override { damage_ = damage_.IsEmpty() ? rect : Union(damage_, rect); }
+    void Invalidate(const TRect& rect) override { damage_ = Union(damage_, rect); }
 
     void Put(TPageMemory& memory, const TPixels& pixels, int left, int top, const TRect& dest) override
     {
@@ -292,13 +287,8 @@ void TReferenceWindow::Handle(const TEvent& event, bool boxOpen)
         if (event.key == TKey::Space)
             Toggle(focus_);
         else if (event.key == TKey::Tab)
-            for (std::size_t step = 1; step <= boxes_.size(); ++step) {
-                const std::size_t next = (static_cast<std::size_t>(focus_) + step) % boxes_.size();
-                if (boxes_[next]->Visible()) {
-                    focus_ = static_cast<int>(next);
-                    break;
-                }
-            }
+            focus_ = NextInTabOrder(static_cast<int>(boxes_.size()), focus_, 1,
+                                    [this](int i) { return boxes_[i]->Visible(); });
         return;
     }
 }

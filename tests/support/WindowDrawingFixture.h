@@ -1,6 +1,6 @@
 // The main form shown in this process and driven one loop pass at a time, its drawings recorded
 // through the platform layer's observer: the fixture of the window tests in tests/window/, which
-// run on both window systems. What differs between them is what each window system's test binary
+// run on every window system. What differs between them is what each window system's test binary
 // defines below.
 #pragma once
 
