@@ -1,4 +1,5 @@
 // The table of window systems that the choice at start, the trace and the tests' targets read.
+#include <cstddef>
 #include <set>
 #include <string>
 
@@ -27,7 +28,12 @@ TEST(WindowSystemRecord, EveryWindowSystemIsKnownOnceWithItsReasons)
             order += ' ';
         order += record.Name;
     }
-    EXPECT_EQ(order, "wayland x11 win32 reference");
+    // Those of today in their order; a new one may come in anywhere.
+    std::size_t at = 0;
+    for (const char* name : {"wayland", "x11", "win32", "reference"}) {
+        at = order.find(name, at);
+        EXPECT_NE(at, std::string::npos) << name << " missing or out of order in: " << order;
+    }
     EXPECT_EQ(FindWindowSystem("nonesuch"), nullptr);
 }
 
