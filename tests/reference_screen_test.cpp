@@ -54,8 +54,11 @@ std::vector<std::uint32_t> PageOf(const TBitmap& picture)
 std::vector<std::vector<std::uint32_t>> HeadlessFrames(int n, const fs::path& out)
 {
     std::string dumps;
-    for (int k = 1; k <= n; ++k)
-        dumps += (k > 1 ? "," : "") + std::to_string(k);
+    for (int k = 1; k <= n; ++k) {
+        if (k > 1)
+            dumps += ',';
+        dumps += std::to_string(k);
+    }
     EXPECT_EQ(RunFramesTool({"--frames", std::to_string(n), "--dump", dumps, "--out", out.string()}, {}), 0);
     std::vector<std::vector<std::uint32_t>> pages;
     for (int k = 1; k <= n; ++k)
