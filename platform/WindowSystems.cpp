@@ -21,12 +21,15 @@ std::unique_ptr<TWindowSystem> ConnectX11(std::string& why);
 #if TORVANI_WITH_WIN32
 std::unique_ptr<TWindowSystem> ConnectWin32(std::string& why);
 #endif
+std::unique_ptr<TWindowSystem> ConnectReference(std::string& why);
 
 namespace {
 
 struct TEntry {
     const char* Name;
     std::unique_ptr<TWindowSystem> (*Connect)(std::string& why);
+    // Taken only when TORVANI_WINDOW_SYSTEM names it, never in the order of preference.
+    bool OnlyWhenAsked = false;
 };
 
 // In the order of preference: a new window system adds its entry here, where it belongs.
@@ -40,6 +43,8 @@ constexpr TEntry BuiltIn[] = {
 #if TORVANI_WITH_WIN32
     {"win32", ConnectWin32},
 #endif
+    // No display: what a program would show, kept in memory (and in files where asked).
+    {"reference", ConnectReference, true},
 };
 
 struct TChoice {
@@ -82,6 +87,8 @@ void Choose(TChoice& choice)
         return;
     }
     for (const TEntry& entry : BuiltIn) {
+        if (entry.OnlyWhenAsked)
+            continue;
         std::string why;
         choice.system = entry.Connect(why);
         if (choice.system != nullptr)
@@ -90,7 +97,7 @@ void Choose(TChoice& choice)
             choice.failure += (choice.failure.empty() ? "" : "; ") + why;
     }
     if (choice.failure.empty())
-        choice.failure = std::size(BuiltIn) == 0 ? "No window system is built in" : "No display to connect to";
+        choice.failure = "No display to connect to";
 }
 
 } // namespace
