@@ -53,7 +53,7 @@ void Choose(TChoice& choice)
             choice.failure += (choice.failure.empty() ? "" : "; ") + why;
     }
     if (choice.failure.empty())
-        choice.failure = any ? "No display to connect to" : "No window system is built in";
+        choice.failure = any ? "No display to connect to" : "No window system for a display is built in";
 }
 
 } // namespace

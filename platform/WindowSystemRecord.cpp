@@ -20,7 +20,7 @@ std::string BuiltInNames()
 {
     std::string names;
     for (const TWindowSystemEntry& entry : WindowSystemTable())
-        if (entry.Built() && entry.Record.Automatic)
+        if (entry.Built())
             names += (names.empty() ? "" : ", ") + std::string(entry.Record.Name);
     return names.empty() ? "none" : names;
 }

@@ -62,6 +62,6 @@ struct TWindowSystemEntry {
 std::span<const TWindowSystemEntry> WindowSystemTable();
 // The one of that name, built or not; null where there is none.
 const TWindowSystemEntry* FindWindowSystem(std::string_view name);
-// The names of those built in and taken unasked, as the messages list them: "wayland, x11", or
-// "none".
+// The names TORVANI_WINDOW_SYSTEM may ask for in this build, as the messages list them: "wayland,
+// x11, reference".
 std::string BuiltInNames();

@@ -52,8 +52,8 @@ TEST(WindowSystemRecord, LimitsAreTheDesigns)
     EXPECT_FALSE(wayland.Can(TWindowSystemLimit::TextScale));
 }
 
-// What is built follows the build's options; the reference one is in every build and is taken
-// only when asked for, so "built in" leaves it out.
+// What is built follows the build's options; the reference one is in every build, taken only when
+// asked for.
 TEST(WindowSystemRecord, BuiltInFollowsTheOptions)
 {
     EXPECT_EQ(FindWindowSystem("x11")->Built(), bool(TORVANI_WITH_X11));
@@ -68,13 +68,11 @@ TEST(WindowSystemRecord, BuiltInFollowsTheOptions)
     const TWindowSystemEntry& reference = *FindWindowSystem("reference");
     EXPECT_TRUE(reference.Built());
     EXPECT_FALSE(reference.Record.Automatic);
-    const std::string expected = TORVANI_WITH_WAYLAND && TORVANI_WITH_X11 ? "wayland, x11"
-                                 : TORVANI_WITH_X11                     ? "x11"
-                                 : TORVANI_WITH_WAYLAND                 ? "wayland"
+    const std::string expected = std::string(TORVANI_WITH_WAYLAND ? "wayland, " : "") +
+                                 (TORVANI_WITH_X11 ? "x11, " : "") +
 #ifdef _WIN32
-                                                                        : "win32";
-#else
-                                                                        : "none";
+                                 "win32, " +
 #endif
+                                 "reference";
     EXPECT_EQ(BuiltInNames(), expected);
 }

@@ -9,5 +9,7 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     UseWindowSystem(MakeReferenceWindowSystem());
+    // Four seconds of refreshes, for the tests that read what each one showed.
+    ReferenceDesktop::KeepRefreshes(240);
     return RUN_ALL_TESTS();
 }

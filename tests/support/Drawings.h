@@ -13,6 +13,15 @@
 
 inline const TRect PageRect{0, 0, 800, 475};
 
+// The two ways a user ticks a check box: a click on it, or Space while it has the focus. A test
+// that sends input to a check box has a case for each.
+enum class TBoxInput { Click, Space };
+
+inline const char* NameOf(TBoxInput input)
+{
+    return input == TBoxInput::Click ? "click" : "Space";
+}
+
 struct Drawing {
     TWindowDrawing kind;
     TRect rect;

@@ -30,8 +30,8 @@ enum class TDismiss { Return, Escape, CloseBox };
 // True once the form's window or the exception box is shown (or, shown false, is not), polling
 // until the timeout.
 bool WaitForShown(TTopWindow window, bool shown, std::chrono::milliseconds timeout = std::chrono::seconds(10));
-// The user's input to the form's check box, as the window system delivers it.
-void UserInputOnCheckBox();
+// The user's input to the form's check box, a click or Space, as the window system delivers it.
+void UserInputOnCheckBox(TBoxInput input);
 // The user dismissing the exception box: a key on it, or its close box.
 void DismissBox(TDismiss how);
 // The form's close request, from its close box.
