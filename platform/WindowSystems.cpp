@@ -21,12 +21,17 @@ std::unique_ptr<TWindowSystem> ConnectX11(std::string& why);
 #if TORVANI_WITH_WIN32
 std::unique_ptr<TWindowSystem> ConnectWin32(std::string& why);
 #endif
+#if TORVANI_WITH_REFERENCE
+std::unique_ptr<TWindowSystem> ConnectReference(std::string& why);
+#endif
 
 namespace {
 
 struct TEntry {
     const char* Name;
     std::unique_ptr<TWindowSystem> (*Connect)(std::string& why);
+    // Taken only when TORVANI_WINDOW_SYSTEM names it, never in the order of preference.
+    bool OnlyWhenAsked = false;
 };
 
 // In the order of preference: a new window system adds its entry here, where it belongs.
@@ -39,6 +44,9 @@ constexpr TEntry BuiltIn[] = {
 #endif
 #if TORVANI_WITH_WIN32
     {"win32", ConnectWin32},
+#endif
+#if TORVANI_WITH_REFERENCE
+    {"reference", ConnectReference, true},
 #endif
 };
 
@@ -82,6 +90,8 @@ void Choose(TChoice& choice)
         return;
     }
     for (const TEntry& entry : BuiltIn) {
+        if (entry.OnlyWhenAsked)
+            continue;
         std::string why;
         choice.system = entry.Connect(why);
         if (choice.system != nullptr)

@@ -442,4 +442,9 @@ void Minimise(const std::string& caption, bool minimised)
     Post(std::move(event));
 }
 
+TColor ShownColour(TColor color)
+{
+    return ::Shown(color);
+}
+
 } // namespace ReferenceDesktop

@@ -31,5 +31,7 @@ void Key(const std::string& caption, TKey key);
 void RequestClose(const std::string& caption);
 // Minimised, and back: a window out of view.
 void Minimise(const std::string& caption, bool minimised);
+// The colour the screen shows for a form's colour: the button face is this screen's own grey.
+TColor ShownColour(TColor color);
 
 } // namespace ReferenceDesktop
