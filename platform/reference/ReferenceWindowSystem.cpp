@@ -35,8 +35,10 @@ struct TEvent {
 class TReferencePage;
 class TReferenceWindow;
 
-// The program's thread's own: the windows its events go to.
-std::vector<TReferenceWindow*> windows;
+// The program's thread's own: the windows its events go to. This file's shared state is never
+// destroyed: the application's forms, and with them their windows, go at the process's exit, after
+// statics of this file would have gone.
+std::vector<TReferenceWindow*>& windows = *new std::vector<TReferenceWindow*>;
 
 TRect Union(const TRect& a, const TRect& b)
 {
@@ -58,12 +60,12 @@ struct TTransfer {
     TRect dest;
 };
 
-std::mutex lock;
-std::condition_variable eventArrived;
-std::deque<TEvent> events;
-std::list<TScreenWindow> screen;
-std::vector<TTransfer> transfers;
-std::string boxText;
+std::mutex& lock = *new std::mutex;
+std::condition_variable& eventArrived = *new std::condition_variable;
+std::deque<TEvent>& events = *new std::deque<TEvent>;
+std::list<TScreenWindow>& screen = *new std::list<TScreenWindow>;
+std::vector<TTransfer>& transfers = *new std::vector<TTransfer>;
+std::string& boxText = *new std::string;
 
 // The button face, as this screen shows it.
 constexpr TColor ButtonFace = 0xF0F0F0;
