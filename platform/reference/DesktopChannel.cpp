@@ -192,6 +192,8 @@ private:
         const auto done = [&](const TWriter& answer, int descriptor = -1) {
             return Send(socket_, answer.Message(), why, descriptor);
         };
+        // What the user does is answered before it is done: it may end the program, and with it
+        // the channel.
         switch (static_cast<TRequest>(kind)) {
         case TRequest::Shown: {
             const std::string caption = in.String(MaxCaption);
@@ -232,31 +234,39 @@ private:
             const std::int32_t x = in.I32(), y = in.I32();
             if (!in.Done())
                 return malformed();
+            if (!done(TWriter().U8(1)))
+                return false;
             ReferenceDesktop::Click(caption, x, y);
-            return done(TWriter().U8(1));
+            return true;
         }
         case TRequest::Key: {
             const std::string caption = in.String(MaxCaption);
             const std::uint8_t key = in.U8();
             if (!in.Done() || key > static_cast<std::uint8_t>(ReferenceDesktop::TKey::Tab))
                 return malformed();
+            if (!done(TWriter().U8(1)))
+                return false;
             ReferenceDesktop::Key(caption, static_cast<ReferenceDesktop::TKey>(key));
-            return done(TWriter().U8(1));
+            return true;
         }
         case TRequest::Close: {
             const std::string caption = in.String(MaxCaption);
             if (!in.Done())
                 return malformed();
+            if (!done(TWriter().U8(1)))
+                return false;
             ReferenceDesktop::RequestClose(caption);
-            return done(TWriter().U8(1));
+            return true;
         }
         case TRequest::Minimise: {
             const std::string caption = in.String(MaxCaption);
             const std::uint8_t minimised = in.U8();
             if (!in.Done() || minimised > 1)
                 return malformed();
+            if (!done(TWriter().U8(1)))
+                return false;
             ReferenceDesktop::Minimise(caption, minimised == 1);
-            return done(TWriter().U8(1));
+            return true;
         }
         case TRequest::Mirror: {
             const std::string caption = in.String(MaxCaption);
