@@ -9,8 +9,8 @@
 //
 // What the screen shows is read without a round trip: the program keeps a copy of each window it
 // is asked for in memory shared with the listener (its file descriptor passed with the answer),
-// renewed at every refresh, so that a program held still (SIGSTOP) still shows its last picture,
-// as a display's screen does. POSIX only.
+// renewed sixty times a second, so that a program held still (SIGSTOP) still shows its last
+// picture, as a display's screen does. POSIX only.
 #pragma once
 
 #include <sys/types.h>

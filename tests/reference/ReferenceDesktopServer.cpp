@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <stdexcept>
@@ -88,8 +89,10 @@ void TReferenceDesktopServer::AcceptPending()
         auto peer = std::make_unique<TPeer>();
         peer->Socket = socket;
         std::string why;
-        if (!PeerIsOurUser(socket, why, &peer->Pid))
+        if (!PeerIsOurUser(socket, why, &peer->Pid)) {
+            std::fprintf(stderr, "the reference desktop refuses a program: %s\n", why.c_str());
             continue; // closed as the peer goes
+        }
         peer->Serial = nextSerial_++;
         ++connected_;
         peers_.push_back(std::move(peer));
