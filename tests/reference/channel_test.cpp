@@ -111,6 +111,38 @@ TEST_F(ReferenceChannelTest, ABrokenRuleEndsTheChannelWithALineAndNotTheProgram)
     }
 }
 
+// Minimised, the window is out of view and takes no frames, so its screen holds still; back, the
+// animation goes on there.
+TEST_F(ReferenceChannelTest, MinimisedTheScreenHoldsStillAndBackTheAnimationGoesOn)
+{
+    UseAssets();
+    const std::unique_ptr<TProcess> program = Start(TestDisplay());
+    const std::unique_ptr<TDesktopConnection> desktop = Connect(TestDisplay());
+    const TProgramWindow window = desktop->WaitForWindow(MainCaption, StartTimeout);
+    ASSERT_TRUE(window);
+    const TBitmap running = desktop->Screenshot(window, PageRect);
+    ASSERT_TRUE(WaitForChange(*desktop, window, PageRect, running)) << "the animation stands still";
+
+    TestReferenceDesktop().Minimise(window, true);
+    // Once two looks a refresh apart agree, no later one may differ.
+    TBitmap still = desktop->Screenshot(window, PageRect);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            std::this_thread::sleep_for(20ms);
+            TBitmap next = desktop->Screenshot(window, PageRect);
+            const bool same = SamePixels(next, still);
+            still = std::move(next);
+            return same;
+        },
+        5s))
+        << "the page goes on changing while minimised";
+    EXPECT_FALSE(WaitForChange(*desktop, window, PageRect, still, 300ms)) << "a frame reached a minimised window";
+
+    TestReferenceDesktop().Minimise(window, false);
+    EXPECT_TRUE(WaitForChange(*desktop, window, PageRect, still)) << "the animation does not come back";
+    ExpectCloseEndsTheProgram(*desktop, window, *program);
+}
+
 // Asked for the reference window system alone, the program shows its window on a desktop of its
 // own, which no one plays: it listens nowhere and connects nowhere.
 TEST_F(ReferenceChannelTest, WithoutTheVariableTheProgramHasNoSocket)
