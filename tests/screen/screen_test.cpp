@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int Samples = 200;
+constexpr int Samples = 400;
 constexpr auto MaxGap = 8ms;
 
 struct Setting {
@@ -56,8 +56,8 @@ TEST_P(ScreenStates, WholePagesWithTheBoxClearAndTheEraseSeenWithItTicked)
     ASSERT_TRUE(WaitForState(take, TScreenState::Erased)) << "the erase never reached the screen";
     const TScreenTally flicker = SampleScreen(take, clBtnFace, Samples, MaxGap, 2);
     RecordProperty("erased_percent", static_cast<int>(flicker.Share(TScreenState::Erased) * 100));
-    EXPECT_GE(flicker.Share(TScreenState::Erased), 0.25) << flicker.Erased << " of " << flicker.Total();
-    EXPECT_LE(flicker.Share(TScreenState::Erased), 0.95) << flicker.Erased << " of " << flicker.Total();
+    EXPECT_GE(flicker.Share(TScreenState::Erased), FewestErasedShare) << flicker.Erased << " of " << flicker.Total();
+    EXPECT_LE(flicker.Share(TScreenState::Erased), MostErasedShare) << flicker.Erased << " of " << flicker.Total();
     std::printf("%s%s: normal %d/%d whole; flicker %d erased, %d page, %d mixed\n", DesktopName(GetParam().desktop),
                 GetParam().vsync ? " --vsync" : "", normal.Page, normal.Total(), flicker.Erased, flicker.Page,
                 flicker.Mixed);
