@@ -1,4 +1,4 @@
-// What both window systems take from the toolkit-free half of the seam: the scaled layout's
+// What every window system takes from the toolkit-free half of the seam: the scaled layout's
 // rounding, the check boxes' tab order, the close request, the block copy and its report, the
 // exception box's layout, and the hand-over of an exception out of a window system's dispatch.
 #include <climits>

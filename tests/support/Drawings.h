@@ -1,4 +1,4 @@
-// The platform layer's record of what a window draws, as the window tests of both window systems
+// The platform layer's record of what a window draws, as the window tests of every window system
 // read it, where the page lies in the client area, and ways to wait until something has happened:
 // on any thread, or running the program's message handling.
 #pragma once

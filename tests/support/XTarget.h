@@ -27,7 +27,7 @@ inline TProgramWindow ProgramWindowOf(TXWindow window)
 
 class TXProgramTarget : public TProgramTarget {
 public:
-    // Both builds on X can do everything the shared tests ask.
+    // The Linux program on X11 and the Windows one under Wine can do everything the shared tests ask.
     std::string Cannot(TCapability what) const override;
     std::unique_ptr<TDesktopConnection> Connect(const std::string& display) const override;
 

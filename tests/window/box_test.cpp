@@ -1,4 +1,4 @@
-// The exception box stops the frames, on either window system: while it waits for the user the
+// The exception box stops the frames, on every window system: while it waits for the user the
 // idle step must not run, or a failing frame would raise box after box, and a frame would draw
 // under the box; the form takes no input meanwhile; Return, Escape and the box's close box
 // dismiss it; the main window's close request still ends the loop; and a check box's click that

@@ -9,7 +9,7 @@
 
 namespace {
 
-class TLinuxTarget : public TXProgramTarget {
+class TX11Target : public TXProgramTarget {
 public:
     std::unique_ptr<TProcess> Start(const std::filesystem::path& dir, const std::string& display,
                                     const std::vector<std::string>& args,
@@ -70,6 +70,6 @@ public:
 
 const TProgramTarget& Target()
 {
-    static const TLinuxTarget target;
+    static const TX11Target target;
     return target;
 }
