@@ -3,9 +3,8 @@
 namespace {
 
 constexpr TWindowSystemCannot ReferenceLimits[] = {
-    {TWindowSystemLimit::Placement, "the reference window system's screen is memory, with no place on it"},
-    {TWindowSystemLimit::WindowIcon, "the reference window system keeps a window's client area alone"},
-    {TWindowSystemLimit::TextScale, "the reference window system has no desktop to tell of a text size"},
+    {TWindowSystemLimit::TextScale, "the reference desktop has no fonts: it lays out at the design's text size, "
+                                    "and no desktop of it can be set for larger text"},
 };
 
 } // namespace

@@ -89,8 +89,9 @@ TDesktop& Desktop()
     return *desktop;
 }
 
-// The program's thread's own: the windows its events go to.
-std::vector<TReferenceWindow*> windows;
+// The program's thread's own: the windows its events go to. Never destroyed: the application's
+// forms, and with them their windows, go at the process's exit, after this file's statics would.
+std::vector<TReferenceWindow*>& windows = *new std::vector<TReferenceWindow*>;
 
 bool Contains(const TRect& rect, int x, int y)
 {
@@ -105,10 +106,12 @@ TColor Shown(TColor color)
     return color == clBtnFace ? ButtonFace : color;
 }
 
+// A window is on the screen from the first refresh after it was shown: until then the screen has
+// nothing of it to show, as a display has not yet put a newly mapped window up.
 TScreenWindow* Find(const std::string& caption)
 {
     for (TScreenWindow& window : Desktop().screen)
-        if (window.shown && window.caption == caption)
+        if (window.shown && window.latched != nullptr && window.caption == caption)
             return &window;
     return nullptr;
 }
@@ -608,7 +611,7 @@ std::unique_ptr<TWindowSystem> MakeReferenceWindowSystem()
     return std::make_unique<TReferenceWindowSystem>(nullptr);
 }
 
-std::unique_ptr<TWindowSystem> ConnectReference(std::string& why)
+std::unique_ptr<TWindowSystem> MakeReferenceWindowSystem(std::string& why)
 {
     std::unique_ptr<TScreenRecord> record;
     if (const char* folder = std::getenv("TORVANI_REFERENCE_SCREEN"); folder != nullptr && *folder != '\0') {
@@ -621,6 +624,14 @@ std::unique_ptr<TWindowSystem> ConnectReference(std::string& why)
     }
     return std::make_unique<TReferenceWindowSystem>(std::move(record));
 }
+
+#ifdef _WIN32
+// No other process plays this desktop's user here: it is the program's alone.
+std::unique_ptr<TWindowSystem> ConnectReference(std::string& why)
+{
+    return MakeReferenceWindowSystem(why);
+}
+#endif
 
 namespace ReferenceDesktop {
 
@@ -704,6 +715,11 @@ void Minimise(const std::string& caption, bool minimised)
     TEvent event{TEvent::TKind::Minimise, caption};
     event.minimised = minimised;
     Post(std::move(event));
+}
+
+TColor ShownColour(TColor color)
+{
+    return ::Shown(color);
 }
 
 } // namespace ReferenceDesktop

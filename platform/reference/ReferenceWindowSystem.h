@@ -17,10 +17,10 @@
 #include "platform/WindowSystem.h"
 
 std::unique_ptr<TWindowSystem> MakeReferenceWindowSystem();
-// Its entry's Connect (platform/WindowSystemRecord.h): as MakeReferenceWindowSystem, and with
-// TORVANI_REFERENCE_SCREEN=DIR each refresh of the main window written to DIR as a 24-bit BMP
-// (screen-000001.bmp, …); null, with the reason in `why`, where DIR cannot be written.
-std::unique_ptr<TWindowSystem> ConnectReference(std::string& why);
+// As the programs run on it: with TORVANI_REFERENCE_SCREEN=DIR each refresh of the main window
+// written to DIR as a 24-bit BMP (screen-000001.bmp, …); null, with the reason in `why`, where DIR
+// cannot be written. ConnectReference (DesktopChannel.h) adds the channel to the desktop's user.
+std::unique_ptr<TWindowSystem> MakeReferenceWindowSystem(std::string& why);
 
 // The user's side, safe to call from any thread. A window is named by its caption, the exception
 // box by the caption it was given.
@@ -51,5 +51,7 @@ void Key(const std::string& caption, TKey key);
 void RequestClose(const std::string& caption);
 // Minimised, and back: a window out of view.
 void Minimise(const std::string& caption, bool minimised);
+// The colour the screen shows for a form's colour: the button face is this screen's own grey.
+TColor ShownColour(TColor color);
 
 } // namespace ReferenceDesktop

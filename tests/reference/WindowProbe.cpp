@@ -36,9 +36,13 @@ void ClickCheckBoxAsTheUser(TBoxInput input)
     InputOn(Form1->Caption(), Form1->CheckBox1.BoundsRect(), input);
 }
 
+// A window just shown is on the screen from the next refresh on; one never shown reads as black,
+// so that the test fails on its pixels rather than on a picture of no size.
 TBitmap ShownClientArea(const TRect& rect)
 {
-    return ReferenceDesktop::Screen(Form1->Caption(), rect);
+    TBitmap shot;
+    WaitUntil([&] { return !(shot = ReferenceDesktop::Screen(Form1->Caption(), rect)).Empty(); });
+    return shot.Empty() ? TBitmap(rect.Width(), rect.Height()) : shot;
 }
 
 void HideMainWindowAsTheUser(bool hidden)

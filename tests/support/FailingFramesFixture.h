@@ -1,7 +1,7 @@
 // A main form whose idle step counts the frames and fails the fifth, run by the program's own loop
 // while a second thread plays the user and the window system: the fixture of the exception box
 // tests in tests/window/, which run on every window system. What differs between them is what
-// each window system's test binary defines below; all of it is safe to call from any thread.
+// each window system's folder defines below; all of it is safe to call from any thread.
 #pragma once
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The main form shown in this process and driven one loop pass at a time, its drawings recorded
 // through the platform layer's observer: the fixture of the window tests in tests/window/, which
-// run on every window system. What differs between them is what each window system's test binary
-// defines below.
+// run on every window system. What differs between them is what each window system's folder
+// (tests/reference/, tests/x11/, tests/wayland/window/, tests/win32/) defines below.
 #pragma once
 
 #include <chrono>

@@ -253,7 +253,13 @@ TEST_F(FramesTool, WindowSystemAskedForIsNamedWhenItCannotBeHad)
         {"TORVANI_WINDOW_SYSTEM=nonesuch", "torvani", 0, "Торвани: " + notBuiltIn + "\n"},
         {"TORVANI_WINDOW_SYSTEM=x11", "torvani", 0, "Торвани: " + cannotConnect + "\n"},
         {"TORVANI_WINDOW_SYSTEM=wayland", "torvani", 0,
-         "Торвани: No wayland display to connect to (TORVANI_WINDOW_SYSTEM asks for wayland; built in: wayland, x11, reference)\n"},
+         "Торвани: No wayland display to connect to (TORVANI_WINDOW_SYSTEM asks for wayland; built in: wayland, x11, "
+         "reference)\n"},
+        // The reference desktop's socket named, and nothing listening there.
+        {"TORVANI_WINDOW_SYSTEM=reference TORVANI_REFERENCE_DESKTOP=" + runtime + "/nowhere.sock", "torvani", 0,
+         "Торвани: Cannot connect to the reference desktop (TORVANI_REFERENCE_DESKTOP=" + runtime +
+             "/nowhere.sock): No such file or directory (TORVANI_WINDOW_SYSTEM asks for reference; built in: wayland, "
+             "x11, reference)\n"},
         // Asked for nothing, or for nothing in particular: the first that connects, or why none did,
         // each that was there to try.
         {"TORVANI_WINDOW_SYSTEM=", "torvani", 0, "Торвани: Cannot open display " + display + ".\n"},

@@ -99,6 +99,8 @@ void UserInputOnCheckBox(TBoxInput input)
         client.Click(x, y);
         return;
     }
+    // The keyboard on the form, as a user puts it there: the box, or its going, may have had it.
+    client.Focus(client.WaitForWindow(FrameFormCaption, 5s));
     client.MovePointer(x, y);
     client.Key("space");
 }

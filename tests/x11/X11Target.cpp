@@ -9,7 +9,7 @@
 
 namespace {
 
-class TLinuxTarget : public TXProgramTarget {
+class TX11Target : public TXProgramTarget {
 public:
     const char* WindowSystem() const override { return "x11"; }
 
@@ -72,6 +72,6 @@ public:
 
 const TProgramTarget& Target()
 {
-    static const TLinuxTarget target;
+    static const TX11Target target;
     return target;
 }
