@@ -94,29 +94,43 @@ void CopyRows(std::uint32_t* dst, int dstStride, const std::uint32_t* src, int s
         EndStreaming();
 }
 
-// Written as a select rather than a branch so that the compiler can vectorise it.
-void KeyRows(std::uint32_t* dst, int dstStride, const std::uint32_t* src, int srcStride, int w, int h,
-             std::uint32_t key)
+// A short run is copied with 4-pixel moves, the last of them ending at the run's end even where
+// it overlaps the one before: the runs of a sprite's row are a few pixels to a few dozen long, and
+// a call to memcpy for each costs more than the copy.
+void CopyRun(std::uint32_t* dst, const std::uint32_t* src, int n)
 {
-    for (int row = 0; row < h; ++row) {
-        std::uint32_t* d = dst + static_cast<std::ptrdiff_t>(row) * dstStride;
-        const std::uint32_t* s = src + static_cast<std::ptrdiff_t>(row) * srcStride;
-        for (int i = 0; i < w; ++i)
-            d[i] = s[i] == key ? d[i] : s[i];
+#if defined(__SSE2__)
+    if (n >= 4) {
+        int i = 0;
+        for (; i + 4 < n; i += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 4),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n - 4)));
+        return;
     }
+#endif
+    for (int i = 0; i < n; ++i)
+        dst[i] = src[i];
 }
 
-// The same for a page just written straight to memory: none of its lines is in the cache, and the
-// select would read every one back and wait for it. A branch only writes.
-void KeyRowsOntoStreamed(std::uint32_t* dst, int dstStride, const std::uint32_t* src, int srcStride, int w,
-                         int h, std::uint32_t key)
+// The bitmap's rows sy.. and columns sx.. onto a w x h block at dst: only its opaque runs, cut to
+// the columns drawn. Writes without reading the page, which matters most on a page just written
+// straight to memory, whose lines the cache would have to fetch back first.
+void KeyRuns(std::uint32_t* dst, int dstStride, const TBitmap& bitmap, int sx, int sy, int w, int h)
 {
+    const TOpaqueRuns& runs = bitmap.OpaqueRuns();
+    const int right = sx + w;
     for (int row = 0; row < h; ++row) {
         std::uint32_t* d = dst + static_cast<std::ptrdiff_t>(row) * dstStride;
-        const std::uint32_t* s = src + static_cast<std::ptrdiff_t>(row) * srcStride;
-        for (int i = 0; i < w; ++i)
-            if (s[i] != key)
-                d[i] = s[i];
+        const std::uint32_t* s = bitmap.Row(sy + row);
+        const std::size_t end = runs.RowStart[static_cast<std::size_t>(sy + row) + 1];
+        for (std::size_t k = runs.RowStart[static_cast<std::size_t>(sy + row)]; k < end; ++k) {
+            const int left = std::max(runs.Runs[k].Left, sx);
+            const int stop = std::min(runs.Runs[k].Left + runs.Runs[k].Count, right);
+            if (left < stop)
+                CopyRun(d + (left - sx), s + left, stop - left);
+        }
     }
 }
 
@@ -161,14 +175,10 @@ void TCanvas::Draw(int x, int y, const TBitmap* graphic)
     if (!Clip(x, y, w, h, sx, sy, target_.Width, target_.Height))
         return;
     Prepare({x, y, x + w, y + h}, !graphic->Transparent());
-    const std::uint32_t* src = graphic->Row(sy) + sx;
-    if (graphic->Transparent() && Streaming())
-        KeyRowsOntoStreamed(target_.Row(y) + x, target_.Stride, src, graphic->Width(), w, h,
-                            graphic->TransparentColor());
-    else if (graphic->Transparent())
-        KeyRows(target_.Row(y) + x, target_.Stride, src, graphic->Width(), w, h, graphic->TransparentColor());
+    if (graphic->Transparent())
+        KeyRuns(target_.Row(y) + x, target_.Stride, *graphic, sx, sy, w, h);
     else
-        CopyRows(target_.Row(y) + x, target_.Stride, src, graphic->Width(), w, h, Streaming());
+        CopyRows(target_.Row(y) + x, target_.Stride, graphic->Row(sy) + sx, graphic->Width(), w, h, Streaming());
     Changed({x, y, x + w, y + h});
 }
 
@@ -342,6 +352,8 @@ void TPicture::LoadFromFile(const std::string& fileName)
 {
     graphic_.reset();
     graphic_ = std::make_unique<TBitmap>(LoadBmpFile(fileName));
+    // Made here, once, rather than at the first draw, which would be in the middle of a frame.
+    graphic_->OpaqueRuns();
 }
 
 TBitmap* TPicture::Bitmap()
