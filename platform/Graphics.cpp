@@ -1,6 +1,7 @@
 #include "platform/Graphics.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -236,6 +237,7 @@ void TCanvas::MoveAndCover(const TRect& block, bool opaque)
         if (carry_.Pending())
             carry_.Finish(target_);
         memory_->Move();
+        memory_->Drawing();
         const TPixels moved = memory_->Pixels();
         if (moved.Data != target_.Data) {
             carry_.Begin(target_, memory_->Streaming());
@@ -312,40 +314,80 @@ void TPageCarry::CopyRow(const TPixels& to, int y, const TRun& drawn) const
                streaming_);
 }
 
-void TStoreChooser::Presented(Clock::time_point now)
+void TStoreChooser::Composed(Clock::duration time)
 {
-    const bool started = last_ != Clock::time_point{};
-    const Clock::duration period = now - last_;
-    last_ = now;
-    if (!started)
-        return;
-    // The sample is the stage's last frames.
-    if (countdown_ <= Sample)
-        periods_[static_cast<std::size_t>(Sample - countdown_)] = period;
-    if (--countdown_ > 0)
-        return;
-    const Clock::duration median = Median();
-    if (phase_ == TPhase::Steady) {
-        steadyMedian_ = median;
-        phase_ = TPhase::Trial;
-        streaming_ = !streaming_;
-        countdown_ = Settle + Sample;
+    if (settle_ > 0) {
+        --settle_;
         return;
     }
-    // The other way stays only when it is clearly faster: both samples are noisy.
-    if (!(median * 10 < steadyMedian_ * 9))
-        streaming_ = !streaming_;
-    phase_ = TPhase::Steady;
-    countdown_ = Interval;
+    sample_[static_cast<std::size_t>(measured_)] = time;
+    if (++measured_ < Sample)
+        return;
+    measured_ = 0;
+    const Clock::duration median = Median();
+    Clock::duration& mine = known_[streaming_ ? 1 : 0];
+    const Clock::duration before = mine;
+    const Clock::duration other = known_[streaming_ ? 0 : 1];
+    mine = median;
+    if (phase_ == TPhase::Trial) {
+        // The way tried stays only when it is clearly faster: both samples are noisy.
+        const bool kept = median * 10 < other * 9;
+        if (OnTrial)
+            OnTrial({streaming_, median, other, kept});
+        phase_ = TPhase::Steady;
+        if (kept) {
+            gap_ = Recheck;
+        } else {
+            streaming_ = !streaming_;
+            settle_ = Settle;
+            gap_ = std::min(gap_ * 2, Interval);
+        }
+        untilTrial_ = gap_;
+        return;
+    }
+    untilTrial_ -= Sample;
+    // This way composes a quarter slower than it did, or than the other way was last seen to: the
+    // machine has changed, and what is known of the other way may no longer hold.
+    const bool changed = before * 5 < median * 4 || other * 5 < median * 4;
+    if (untilTrial_ <= 0 || other == Clock::duration::zero() || changed)
+        StartTrial();
+}
+
+void TStoreChooser::StartTrial()
+{
+    phase_ = TPhase::Trial;
+    streaming_ = !streaming_;
+    settle_ = Settle;
 }
 
 // The median, not the mean: one frame that waited for the processor says nothing about the way
 // the page was written.
-TStoreChooser::Clock::duration TStoreChooser::Median()
+TStoreChooser::Clock::duration TStoreChooser::Median() const
 {
-    std::array<Clock::duration, Sample> sorted = periods_;
+    std::array<Clock::duration, Sample> sorted = sample_;
     std::nth_element(sorted.begin(), sorted.begin() + Sample / 2, sorted.end());
     return sorted[Sample / 2];
+}
+
+void TPageMemory::HandedOver()
+{
+    if (drawing_) {
+        stores_.Composed(TStoreChooser::Clock::now() - drawingSince_);
+        drawing_ = false;
+    }
+    streaming_ = stores_.Streaming();
+}
+
+void TPageMemory::TraceStores(const char* page)
+{
+    stores_.OnTrial = [page](const TStoreChooser::TTrial& trial) {
+        const auto us = [](TStoreChooser::Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); };
+        const char* tried = trial.Streaming ? "straight to memory" : "through the cache";
+        const char* other = trial.Streaming ? "through the cache" : "straight to memory";
+        std::fprintf(stderr, "torvani trace: %s written %s composes in %.1f us, %s in %.1f us: %s\n", page, tried,
+                     us(trial.Tried), other, us(trial.Against),
+                     trial.Kept ? "the way tried stays" : "back to the other");
+    };
 }
 
 void TPicture::LoadFromFile(const std::string& fileName)
