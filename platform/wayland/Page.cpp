@@ -13,7 +13,7 @@ std::unique_ptr<TWaylandPage> TWaylandPage::Create(int width, int height)
         buffer.OnRelease = Released;
         buffer.Owner = page.get();
     }
-    if (Tracing())
+    if (TracingStores())
         page->TraceStores("the Wayland page");
     return page;
 }

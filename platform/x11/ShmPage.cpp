@@ -62,7 +62,7 @@ std::unique_ptr<TShmPage> TShmPage::Create(Display* display, const XVisualInfo& 
         Fl::add_system_handler(OnSystemEvent, nullptr);
     }
     X11().Pages.push_back(page.get());
-    if (Tracing())
+    if (TracingStores())
         page->TraceStores("the X11 page");
     return page;
 }
