@@ -69,6 +69,19 @@ inline TPageBlock PageBlock(const TRect& dest, const TPixels& page, const TRect&
     return {block, block.Left - dx, block.Top - dy};
 }
 
+// The pixels of a bitmap's rows that are not its transparent colour, as runs: a colour-keyed draw
+// copies these and reads neither the key nor the page under it.
+struct TOpaqueRun {
+    int Left = 0;
+    int Count = 0;
+};
+
+struct TOpaqueRuns {
+    std::vector<TOpaqueRun> Runs;
+    // Row y's runs are Runs[RowStart[y]] up to Runs[RowStart[y + 1]], left to right.
+    std::vector<std::size_t> RowStart;
+};
+
 class TBitmap {
 public:
     TBitmap() = default;
@@ -85,16 +98,43 @@ public:
     bool Transparent() const { return transparent_; }
     void SetTransparent(bool value) { transparent_ = value; }
     TColor TransparentColor() const { return transparentColor_; }
-    void SetTransparentColor(TColor value) { transparentColor_ = value; }
+    void SetTransparentColor(TColor value)
+    {
+        runsValid_ = runsValid_ && value == transparentColor_;
+        transparentColor_ = value;
+    }
 
-    std::uint32_t* Row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
+    // Writable pixels: the opaque runs are made again before the next use. A pointer taken here is
+    // for writing before that use, not after it.
+    std::uint32_t* Row(int y)
+    {
+        runsValid_ = false;
+        return pixels_.data() + static_cast<std::size_t>(y) * width_;
+    }
     const std::uint32_t* Row(int y) const { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
-    TPixels Pixels() { return {pixels_.data(), width_, height_, width_}; }
+    TPixels Pixels()
+    {
+        runsValid_ = false;
+        return {pixels_.data(), width_, height_, width_};
+    }
+
+    // The runs for the present transparent colour, made on first use after the pixels or the
+    // colour changed: a picture makes them as it is loaded, so drawing never does.
+    const TOpaqueRuns& OpaqueRuns() const
+    {
+        if (!runsValid_)
+            MakeOpaqueRuns();
+        return runs_;
+    }
 
 private:
+    void MakeOpaqueRuns() const;
+
     int width_ = 0;
     int height_ = 0;
     bool transparent_ = false;
     TColor transparentColor_ = clFuchsia;
     std::vector<std::uint32_t> pixels_;
+    mutable TOpaqueRuns runs_;
+    mutable bool runsValid_ = false;
 };

@@ -107,7 +107,7 @@ public:
     // after Put returns, the window system keeps the page in flight (TPageMemory's InFlight) until
     // it is done, so that the canvas moves the page to another buffer before drawing on it again:
     // no drawing may change a page that is still on its way. Page memory that is written past the
-    // cache (TPageMemory::Streaming) feeds its TStoreChooser once per page handed over.
+    // cache (TPageMemory::Streaming) tells its TStoreChooser of every page handed over.
     virtual void Put(TPageMemory& memory, const TPixels& pixels, int left, int top, const TRect& dest) = 0;
     // Fills part of the client area with the form's colour, and draws again whatever of the check
     // boxes that covers.

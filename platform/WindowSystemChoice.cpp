@@ -64,6 +64,12 @@ bool Tracing()
     return trace != nullptr && std::string_view(trace) == "1";
 }
 
+bool TracingStores()
+{
+    const char* trace = std::getenv("TORVANI_TRACE_STORES");
+    return trace != nullptr && std::string_view(trace) == "1";
+}
+
 TWindowSystem* ConnectedWindowSystem()
 {
     TChoice& choice = Choice();
