@@ -30,6 +30,17 @@ inline TRect Intersect(const TRect& a, const TRect& b)
             std::min(a.Bottom, b.Bottom)};
 }
 
+// The smallest rectangle that holds both; an empty one holds nothing, and adds nothing.
+inline TRect Union(const TRect& a, const TRect& b)
+{
+    if (a.IsEmpty())
+        return b;
+    if (b.IsEmpty())
+        return a;
+    return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+            std::max(a.Bottom, b.Bottom)};
+}
+
 // A view of pixel memory owned elsewhere. Stride is in pixels.
 struct TPixels {
     std::uint32_t* Data = nullptr;
@@ -42,7 +53,7 @@ struct TPixels {
 
 // What a copy of sourceRect of a page to dest transfers onto a client area: the source clipped to
 // the page, moved to dest, then clipped to dest and to the client area, with the place in the page
-// where that block begins. Both window systems transfer exactly this block.
+// where that block begins. Every window system transfers exactly this block.
 struct TPageBlock {
     TRect Block;
     int SourceLeft = 0, SourceTop = 0;

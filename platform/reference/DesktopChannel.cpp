@@ -318,8 +318,7 @@ public:
     {
     }
 
-    std::string Name() const override { return served_->Name(); }
-    TWindowSystemTraits Traits() const override { return served_->Traits(); }
+    const TWindowSystemRecord& Record() const override { return served_->Record(); }
     std::unique_ptr<TNativeWindow> MakeWindow(TForm& form, TFormWindow& owner) override
     {
         std::unique_ptr<TNativeWindow> window = served_->MakeWindow(form, owner);

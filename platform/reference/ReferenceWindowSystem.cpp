@@ -18,6 +18,9 @@
 
 using ReferenceDesktop::TKey;
 
+// Defined in Record.cpp.
+extern const TWindowSystemRecord ReferenceRecord;
+
 namespace {
 
 // What stands in for the display, shared with the refresh's thread and the user's, under the
@@ -89,11 +92,6 @@ TDesktop& Desktop()
 // The program's thread's own: the windows its events go to. Never destroyed: the application's
 // forms, and with them their windows, go at the process's exit, after this file's statics would.
 std::vector<TReferenceWindow*>& windows = *new std::vector<TReferenceWindow*>;
-
-TRect Union(const TRect& a, const TRect& b)
-{
-    return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right), std::max(a.Bottom, b.Bottom)};
-}
 
 bool Contains(const TRect& rect, int x, int y)
 {
@@ -340,7 +338,7 @@ public:
     bool InView() override { return !minimised_; }
     int ClientWidth() const override { return form_.ClientWidth(); }
     int ClientHeight() const override { return form_.ClientHeight(); }
-    void Invalidate(const TRect& rect) override { damage_ = damage_.IsEmpty() ? rect : Union(damage_, rect); }
+    void Invalidate(const TRect& rect) override { damage_ = Union(damage_, rect); }
 
     void Put(TPageMemory& memory, const TPixels& pixels, int left, int top, const TRect& dest) override
     {
@@ -477,13 +475,8 @@ void TReferenceWindow::Handle(const TEvent& event, bool boxOpen)
         if (event.key == TKey::Space)
             Toggle(focus_);
         else if (event.key == TKey::Tab)
-            for (std::size_t step = 1; step <= boxes_.size(); ++step) {
-                const std::size_t next = (static_cast<std::size_t>(focus_) + step) % boxes_.size();
-                if (boxes_[next]->Visible()) {
-                    focus_ = static_cast<int>(next);
-                    break;
-                }
-            }
+            focus_ = NextInTabOrder(static_cast<int>(boxes_.size()), focus_, 1,
+                                    [this](int i) { return boxes_[i]->Visible(); });
         return;
     }
 }
@@ -503,7 +496,7 @@ public:
         std::call_once(started, [] { std::thread(RunRefreshes).detach(); });
     }
 
-    std::string Name() const override { return "reference"; }
+    const TWindowSystemRecord& Record() const override { return ReferenceRecord; }
     std::unique_ptr<TNativeWindow> MakeWindow(TForm& form, TFormWindow& owner) override
     {
         return std::make_unique<TReferenceWindow>(form, owner);

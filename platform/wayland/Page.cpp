@@ -1,6 +1,6 @@
 #include "platform/wayland/Page.h"
 
-#include "platform/WindowSystems.h"
+#include "platform/WindowSystemChoice.h"
 #include "platform/wayland/WaylandWindowSystem.h"
 
 std::unique_ptr<TWaylandPage> TWaylandPage::Create(int width, int height)

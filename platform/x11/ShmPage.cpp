@@ -9,7 +9,7 @@
 
 #include <FL/Fl.H>
 
-#include "platform/WindowSystems.h"
+#include "platform/WindowSystemChoice.h"
 #include "platform/x11/Display.h"
 #include "platform/x11/RefreshClock.h"
 #include "platform/x11/X11WindowSystem.h"

@@ -112,24 +112,7 @@ private:
 
 class TReferenceTarget : public TProgramTarget {
 public:
-    std::string Cannot(TCapability what) const override
-    {
-        switch (what) {
-        case TCapability::TaskbarEntry:
-            return "the reference desktop has no taskbar";
-        case TCapability::LargeText:
-            return "the reference desktop has no fonts: it lays out at the design's text size, and no desktop of "
-                   "it can be set for larger text";
-        case TCapability::Placement:
-        case TCapability::FixedSize:
-        case TCapability::WindowIcon:
-        case TCapability::SyntheticInput:
-        case TCapability::ScreenSampling:
-        case TCapability::CloseRequest:
-            return {};
-        }
-        return "?";
-    }
+    const char* WindowSystem() const override { return "reference"; }
 
     std::unique_ptr<TProcess> Start(const std::filesystem::path& dir, const std::string& desktop,
                                     const std::vector<std::string>& args,
@@ -151,6 +134,11 @@ public:
 
     // The reference desktop draws no caption at all: its check box is a square.
     bool CaptionCanRunPastItsBox() const override { return false; }
+
+    std::string CannotOnDesktop(TCapability what) const override
+    {
+        return what == TCapability::TaskbarEntry ? "the reference desktop has no taskbar" : "";
+    }
 
     TTestDesktop LargeText(int) const override { throw std::logic_error(Cannot(TCapability::LargeText)); }
 

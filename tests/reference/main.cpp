@@ -2,7 +2,7 @@
 // system of this process before any test runs.
 #include <gtest/gtest.h>
 
-#include "platform/WindowSystems.h"
+#include "platform/WindowSystemChoice.h"
 #include "platform/reference/ReferenceWindowSystem.h"
 
 int main(int argc, char** argv)

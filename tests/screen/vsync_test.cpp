@@ -98,7 +98,8 @@ TEST_P(PacedFrames, OneFrameARefreshAsleepBetweenAndTheSamePagesAsUncapped)
     const std::size_t builtIn = trace.find(")\n");
     EXPECT_NE(trace.substr(0, builtIn).find("x11"), std::string::npos) << trace;
     EXPECT_EQ(builtIn == std::string::npos ? trace : trace.substr(builtIn + 2),
-              std::string("torvani trace: pages reach the screen by ") + GetParam().transport + "\n" +
+              std::string("torvani trace: it connects to an X server, through FLTK and Xlib\n") +
+                  "torvani trace: pages reach the screen by " + GetParam().transport + "\n" +
                   "torvani trace: the pace comes from " + GetParam().pace + "\n" +
                   "torvani trace: flicker mode holds the erase and the paint for one refresh each, by " +
                   GetParam().pace + "\n");

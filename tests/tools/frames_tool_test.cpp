@@ -198,6 +198,7 @@ TEST_F(FramesTool, FailuresSayWhatAndWhere)
     EXPECT_EQ(FileNames("frames"), std::set<std::string>{"frame-1.bmp"});
 }
 
+#if TORVANI_WITH_X11
 // Where no X server answers, the failure is the program's own message, not the toolkit's exit:
 // the tool's on standard error with status 1, the program's box text there with status 0.
 TEST_F(FramesTool, DisplayThatCannotBeOpenedIsReportedTheProgramsWay)
@@ -224,6 +225,9 @@ TEST_F(FramesTool, DisplayThatCannotBeOpenedIsReportedTheProgramsWay)
     }
 }
 
+#endif
+
+#if TORVANI_WITH_X11 && TORVANI_WITH_WAYLAND
 // The window system is chosen at start: one that is not built in, or one asked for that cannot
 // connect, is named with what is built in, and the program goes the way of a missing display.
 TEST_F(FramesTool, WindowSystemAskedForIsNamedWhenItCannotBeHad)
@@ -274,6 +278,9 @@ TEST_F(FramesTool, WindowSystemAskedForIsNamedWhenItCannotBeHad)
     }
 }
 
+#endif
+
+#if TORVANI_WITH_X11
 // A server that takes every connection and drops it at once, as a loaded one does for a moment:
 // the program tries for a while, and then says so. It asks once a run, not once for the window and
 // again for the box that reports it.
@@ -317,6 +324,36 @@ TEST_F(FramesTool, DisplayThatDropsEveryConnectionIsGivenUpOnOnce)
     EXPECT_EQ(Slurp("stderr.txt"), "Торвани: Cannot open display :4243.\n");
     EXPECT_LT(seconds, 6.0) << "seconds until the program gave up";
 }
+
+#endif
+
+#if !TORVANI_WITH_X11 && !TORVANI_WITH_WAYLAND
+// A build with no window system but the reference one: the program says so and ends as it does
+// without a display; asked for the reference one, it runs, with no one to see it.
+TEST_F(FramesTool, BuildWithoutADisplaysWindowSystemSaysSo)
+{
+    UseAssets();
+    struct Row {
+        const char* environment;
+        int status;
+        std::string message;
+    };
+    const Row rows[] = {
+        {"TORVANI_WINDOW_SYSTEM=", 0, "Торвани: No window system for a display is built in.\n"},
+        {"TORVANI_WINDOW_SYSTEM=x11", 0,
+         "Торвани: TORVANI_WINDOW_SYSTEM asks for \"x11\", which is not built in (built in: reference)\n"},
+        // Still running when the timeout ends it: it found its window system.
+        {"TORVANI_WINDOW_SYSTEM=reference timeout 2", 124, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.environment);
+        EXPECT_EQ(RunShell(std::string("env ") + row.environment + " " + TORVANI_BIN_DIR +
+                           "/torvani > /dev/null 2> stderr.txt"),
+                  row.status);
+        EXPECT_EQ(Slurp("stderr.txt"), row.message);
+    }
+}
+#endif
 
 // "-" is standard output: the same bytes as the file.
 TEST_F(FramesTool, BmpToolWritesToStandardOutput)

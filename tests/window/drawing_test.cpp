@@ -1,6 +1,6 @@
 // What a frame does to the main window, on every window system, seen from inside through the
 // platform layer's record of its drawings: a screenshot can never catch the erased half of a
-// flicker-mode frame, because an X server carries out one client's requests before it serves
+// flicker-mode frame, because a display server carries out one client's requests before it serves
 // another's.
 #include <algorithm>
 #include <cstdint>

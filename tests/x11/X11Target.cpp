@@ -11,6 +11,8 @@ namespace {
 
 class TX11Target : public TXProgramTarget {
 public:
+    const char* WindowSystem() const override { return "x11"; }
+
     std::unique_ptr<TProcess> Start(const std::filesystem::path& dir, const std::string& display,
                                     const std::vector<std::string>& args,
                                     const TEnvironment& environment) const override

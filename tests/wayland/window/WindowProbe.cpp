@@ -154,7 +154,7 @@ void HideMainWindowAsTheUser(bool hidden)
     ASSERT_NE(window, nullptr) << "no Wayland window of the main form";
     const bool weston = TestDesktop().Kind() != TCompositor::Mutter;
     if (hidden) {
-        window->Minimize();
+        ASSERT_TRUE(window->Minimise()) << "the window is not mapped";
         if (weston) {
             ASSERT_TRUE(WaitUntil([] { return !TestDesktop().Toplevel(MainCaption).has_value(); }, 5s))
                 << "weston did not minimise the window";
