@@ -242,9 +242,10 @@ void TWaylandWindow::Put(TPageMemory& memory, const TPixels& pixels, int left, i
     pageDirty_ = true;
 }
 
-// The window's surface holds the form's colour under the page at all times; an erase of the page
-// takes the page away, so that it shows. The check boxes are drawn on the band only, and nothing
-// else draws there, so what an erase covers of them is as it was.
+// An erase of the page puts a page of the form's colour in its place: a drawing the compositor is
+// told about, as the page is. Taking the page away instead (a null buffer) damages nothing on some
+// compositors (wlroots), which go on showing the page they last painted. The check boxes are drawn
+// on the band only, and nothing else draws there, so what an erase covers of them is as it was.
 void TWaylandWindow::Erase(const TRect& area)
 {
     const TRect page{pageLeft_, pageTop_, pageLeft_ + pageWidth_, pageTop_ + pageHeight_};
@@ -316,7 +317,11 @@ bool TWaylandWindow::CommitPage()
 {
     pageDirty_ = false;
     if (!pageShown_) {
-        wl_surface_attach(pageSurface_, nullptr, 0, 0);
+        wl_buffer* erased = ErasedPage();
+        wl_surface_set_buffer_scale(pageSurface_, scale_);
+        wl_surface_attach(pageSurface_, erased, 0, 0);
+        if (erased != nullptr)
+            wl_surface_damage(pageSurface_, 0, 0, Everywhere, Everywhere);
         wl_surface_commit(pageSurface_);
         return true;
     }
@@ -348,6 +353,19 @@ bool TWaylandWindow::CommitPage()
     wl_surface_damage(pageSurface_, 0, 0, Everywhere, Everywhere);
     wl_surface_commit(pageSurface_);
     return true;
+}
+
+// Made once a scale and filled once: what it holds never changes, so it may be attached again while
+// the compositor still holds it. Null where no memory can be had; the page is then taken away.
+wl_buffer* TWaylandWindow::ErasedPage()
+{
+    const int width = pageWidth_ * scale_, height = pageHeight_ * scale_;
+    if (erased_.Width() != width || erased_.Height() != height) {
+        if (!erased_.Create(system_.Shm, system_.PaceQueue, width, height))
+            return nullptr;
+        FillPixels(erased_.Pixels(), form_.Color() | OpaqueByte);
+    }
+    return erased_.Attach();
 }
 
 int TWaylandWindow::HitTest(double x, double y) const

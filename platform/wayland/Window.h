@@ -27,6 +27,7 @@ class TWaylandPage;
 struct libdecor_configuration;
 struct libdecor_frame;
 struct libdecor_frame_interface;
+struct wl_buffer;
 struct wl_subsurface;
 
 class TWaylandWindow : public TNativeWindow, public TWaylandToplevel {
@@ -79,6 +80,7 @@ private:
     void Commit();
     void DrawBand();
     bool CommitPage();
+    wl_buffer* ErasedPage();
     int HitTest(double x, double y) const;
     void Toggle(int index);
     void MoveFocus(int step);
@@ -109,6 +111,8 @@ private:
     TWaylandPage* shmPage_ = nullptr;
     TPixels heapPixels_;
     std::array<TShmBuffer, 3> copies_;
+    // The erased page: the form's colour, attached to the subsurface in the page's place.
+    TShmBuffer erased_;
     int pageLeft_ = 0, pageTop_ = 0, pageWidth_ = 0, pageHeight_ = 0;
     bool pageShown_ = false;
     bool pageDirty_ = false;
