@@ -100,7 +100,7 @@ void TExceptionBox::Configure(libdecor_frame* frame, libdecor_configuration* con
 
 void TExceptionBox::OutputsChanged()
 {
-    const int scale = Scale();
+    const int scale = OutputScale();
     dirty_ = dirty_ || scale != scale_;
     scale_ = scale;
 }

@@ -59,7 +59,8 @@ protected:
     // From now on, the outputs `surface` is shown on are followed, and OutputsChanged told.
     void FollowOutputs(wl_surface* surface);
     // The largest scale of the outputs the surface is on; of all outputs before it is on any.
-    int Scale() const;
+    // Named apart from any Scale() of a toplevel's own, which would hide it from the toplevel.
+    int OutputScale() const;
 
 private:
     static void Entered(void* data, wl_surface*, wl_output* output);

@@ -179,12 +179,13 @@ void TWaylandWindow::Unmap()
 
 void TWaylandWindow::OutputsChanged()
 {
-    const int scale = Scale();
+    const int scale = OutputScale();
     if (scale == scale_)
         return;
     scale_ = scale;
     bandDirty_ = true;
-    pageDirty_ = pageShown_;
+    // The page, or the erase in its place, again at the new scale.
+    pageDirty_ = pageWidth_ > 0;
 }
 
 void TWaylandWindow::Invalidate(const TRect& rect)

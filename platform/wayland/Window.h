@@ -62,7 +62,6 @@ public:
     void Minimize();
     // Takes the window off the screen; Show maps it again, as new.
     void Unmap();
-    int Scale() const { return scale_; }
 
 private:
     struct TBoxView {

@@ -32,7 +32,7 @@ T* Bind(wl_registry* registry, std::uint32_t name, const wl_interface& interface
     return static_cast<T*>(wl_registry_bind(registry, name, &interface, std::min(offered, wanted)));
 }
 
-void OutputScale(void* data, wl_output* output, std::int32_t scale)
+void OutputScaleSent(void* data, wl_output* output, std::int32_t scale)
 {
     for (TOutput& known : static_cast<TWaylandWindowSystem*>(data)->Outputs)
         if (known.Output == output)
@@ -51,7 +51,7 @@ const wl_output_listener OutputListener{
                    const char*, const char*, std::int32_t) {},
     .mode = [](void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {},
     .done = OutputDone,
-    .scale = OutputScale,
+    .scale = OutputScaleSent,
     .name = nullptr,
     .description = nullptr,
 };
@@ -267,7 +267,7 @@ void TWaylandToplevel::FollowOutputs(wl_surface* surface)
     wl_surface_add_listener(surface, &listener, this);
 }
 
-int TWaylandToplevel::Scale() const
+int TWaylandToplevel::OutputScale() const
 {
     return Wayland().ScaleOf(entered_);
 }
