@@ -85,7 +85,7 @@ libdecor_frame* DecorateFixedToplevel(wl_surface* surface, libdecor_frame_interf
     libdecor_frame* frame = libdecor_decorate(Wayland().Decor, surface, interface, data);
     if (frame == nullptr)
         throw EOutOfResources(std::string("libdecor cannot decorate ") + what);
-    libdecor_frame_set_app_id(frame, "torvani");
+    libdecor_frame_set_app_id(frame, TORVANI_APP_ID);
     libdecor_frame_set_title(frame, title.c_str());
     libdecor_frame_set_min_content_size(frame, width, height);
     libdecor_frame_set_max_content_size(frame, width, height);

@@ -122,7 +122,7 @@ private:
 };
 
 // A toplevel of ours through libdecor, told what is the same for all of them: the desktop entry's
-// app_id, the title, a content size fixed as the smallest and the largest, no resize or full
+// name as its app_id, the title, a content size fixed as the smallest and the largest, no resize or full
 // screen, and a minimise only where `minimisable`. Raises EOutOfResources, naming `what`, where
 // libdecor cannot decorate the surface.
 libdecor_frame* DecorateFixedToplevel(wl_surface* surface, libdecor_frame_interface* interface, void* data,

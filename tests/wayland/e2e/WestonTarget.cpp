@@ -35,8 +35,8 @@ public:
         case TCapability::Placement:
             return "Wayland places no window: the position is the compositor's, and weston picks one itself";
         case TCapability::WindowIcon:
-            return "the Wayland protocol has no window icon: the desktop finds it through torvani.desktop by the "
-                   "app_id";
+            return "the Wayland protocol has no window icon: the desktop finds it through the desktop entry "
+                   "named by the app_id";
         case TCapability::TaskbarEntry:
             return "weston's shell has no taskbar to read";
         case TCapability::LargeText:
