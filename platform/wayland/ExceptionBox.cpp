@@ -117,7 +117,7 @@ void TExceptionBox::Draw()
     const int width = layout_.Width * scale_, height = layout_.Height * scale_;
     if ((buffer.Width() != width || buffer.Height() != height) &&
         !buffer.Create(system_.Shm, system_.PaceQueue, width, height))
-        return;
+        system_.NoSharedMemory("the box");
     const TPixels pixels = buffer.Pixels();
     FillPixels(pixels, clBtnFace | OpaqueByte);
     DrawStopIcon(pixels, scale_, layout_.Icon);

@@ -94,6 +94,9 @@ public:
     void ReadEvents(int timeout);
     // The compositor is gone: the process ends, as an X client's does with its server.
     [[noreturn]] void Lost();
+    // No shared memory for `what` to be shown in: one line says why, and the process ends as
+    // when the compositor is gone, since nothing can reach the screen.
+    [[noreturn]] void NoSharedMemory(const char* what);
     // The scale of the outputs a surface is on; before it is on any, the largest.
     int ScaleOf(const std::vector<wl_output*>& entered) const;
     // The first buffer of the ring the compositor does not hold, waiting for one if need be.

@@ -296,7 +296,7 @@ void TWaylandWindow::DrawBand()
     TShmBuffer& buffer = system_.FreeBuffer(band_);
     if (buffer.Width() != width_ * scale_ || buffer.Height() != height_ * scale_)
         if (!buffer.Create(system_.Shm, system_.PaceQueue, width_ * scale_, height_ * scale_))
-            return;
+            system_.NoSharedMemory("the window");
     const TPixels pixels = buffer.Pixels();
     FillPixels(pixels, form_.Color() | OpaqueByte);
     const int fontPixels = ScaledToText(std::abs(form_.FontHeight()), textHeight_);
@@ -335,12 +335,11 @@ bool TWaylandWindow::CommitPage()
         if (from != nullptr && from->Data != nullptr) {
             TShmBuffer& copy = system_.FreeBuffer(copies_);
             if (copy.Width() != from->Width * scale_ || copy.Height() != from->Height * scale_)
-                copy.Create(system_.Shm, system_.PaceQueue, from->Width * scale_, from->Height * scale_);
-            if (copy.Exists()) {
-                CopyScaled(*from, copy.Pixels(), scale_);
-                buffer = copy.Attach();
-                bufferScale = scale_;
-            }
+                if (!copy.Create(system_.Shm, system_.PaceQueue, from->Width * scale_, from->Height * scale_))
+                    system_.NoSharedMemory("the page");
+            CopyScaled(*from, copy.Pixels(), scale_);
+            buffer = copy.Attach();
+            bufferScale = scale_;
             if (shmPage_ != nullptr)
                 shmPage_->LatestCopied();
         }

@@ -1,6 +1,7 @@
 #include "platform/wayland/WaylandWindowSystem.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <wayland-client.h>
 
 #include "platform/Forms.h"
+#include "platform/WindowSystems.h"
 #include "platform/wayland/Input.h"
 #include "presentation-time-client-protocol.h"
 
@@ -130,6 +132,64 @@ void SayWhenNoDecorationPlugin()
 
 } // namespace
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A compositor that accepts and never answers (stopped, hung) is given this long for the first
+// round trips, after which the next window system is tried.
+constexpr auto AnswerTimeout = std::chrono::seconds(5);
+
+enum class TRoundtrip { Done, TimedOut, Failed };
+
+// wl_display_roundtrip, given up at `deadline`.
+TRoundtrip RoundtripBefore(wl_display* display, Clock::time_point deadline)
+{
+    bool done = false;
+    static const wl_callback_listener listener{
+        [](void* data, wl_callback*, std::uint32_t) { *static_cast<bool*>(data) = true; }};
+    wl_callback* callback = wl_display_sync(display);
+    wl_callback_add_listener(callback, &listener, &done);
+    TRoundtrip result = TRoundtrip::Done;
+    while (!done && result == TRoundtrip::Done) {
+        if (wl_display_prepare_read(display) != 0) {
+            if (wl_display_dispatch_pending(display) < 0)
+                result = TRoundtrip::Failed;
+            continue;
+        }
+        if (wl_display_flush(display) < 0 && errno != EAGAIN) {
+            wl_display_cancel_read(display);
+            result = TRoundtrip::Failed;
+            break;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd connection{wl_display_get_fd(display), POLLIN, 0};
+        const int ready = left > 0 ? poll(&connection, 1, static_cast<int>(left)) : 0;
+        if (ready > 0 && (connection.revents & POLLIN) != 0) {
+            if (wl_display_read_events(display) < 0)
+                result = TRoundtrip::Failed;
+        } else {
+            wl_display_cancel_read(display);
+            if (ready == 0)
+                result = TRoundtrip::TimedOut;
+            else if (ready > 0 || errno != EINTR)
+                result = TRoundtrip::Failed;
+        }
+        if (result == TRoundtrip::Done && wl_display_dispatch_pending(display) < 0)
+            result = TRoundtrip::Failed;
+    }
+    wl_callback_destroy(callback);
+    return result;
+}
+
+std::string ErrorOf(wl_display* display)
+{
+    const int error = wl_display_get_error(display);
+    return std::strerror(error != 0 ? error : EPIPE);
+}
+
+} // namespace
+
 std::unique_ptr<TWindowSystem> ConnectWayland(std::string& why)
 {
     const std::string socket = SocketName();
@@ -142,37 +202,58 @@ std::unique_ptr<TWindowSystem> ConnectWayland(std::string& why)
             why = "Cannot connect to a Wayland compositor (XDG_RUNTIME_DIR is not set)";
         return nullptr;
     }
-    if (!named && !std::filesystem::exists(std::filesystem::path(runtime) / socket))
+    const std::filesystem::path path = socket.front() == '/' ? std::filesystem::path(socket)
+                                                             : std::filesystem::path(runtime) / socket;
+    if (!named && !std::filesystem::exists(path))
         return nullptr;
     wl_display* display = wl_display_connect(nullptr);
     if (display == nullptr) {
-        why = "Cannot connect to a Wayland compositor at " + socket;
+        why = "Cannot connect to a Wayland compositor at " + Printable(socket) + " (" + Printable(path.string()) +
+              ": " + std::strerror(errno) + ")";
         return nullptr;
     }
     auto system = std::make_unique<TWaylandWindowSystem>();
     system->Display = display;
+    // What was bound goes with the connection, and is not destroyed again.
+    const auto giveUp = [&](const std::string& reason) {
+        why = reason;
+        wl_display_disconnect(display);
+        system->Display = nullptr;
+        system.release();
+        return nullptr;
+    };
     system->Registry = wl_display_get_registry(display);
     wl_registry_add_listener(system->Registry, &RegistryListener, system.get());
     // The globals, then what the outputs and the seat say of themselves.
-    wl_display_roundtrip(display);
-    wl_display_roundtrip(display);
+    const Clock::time_point deadline = Clock::now() + AnswerTimeout;
+    for (int i = 0; i < 2; ++i) {
+        const TRoundtrip roundtrip = RoundtripBefore(display, deadline);
+        if (roundtrip == TRoundtrip::TimedOut)
+            return giveUp("The Wayland compositor at " + Printable(socket) + " did not answer within " +
+                          std::to_string(AnswerTimeout.count()) + " s");
+        if (roundtrip == TRoundtrip::Failed)
+            return giveUp("The connection to the Wayland compositor at " + Printable(socket) +
+                          " failed: " + ErrorOf(display));
+    }
     const char* missing = system->Compositor == nullptr      ? "wl_compositor"
                           : system->Subcompositor == nullptr ? "wl_subcompositor"
                           : system->Shm == nullptr           ? "wl_shm"
                           : !system->HasXdgWmBase            ? "xdg_wm_base"
                                                              : nullptr;
-    if (missing != nullptr) {
-        why = "The Wayland compositor at " + socket + " offers no " + missing;
-        // What was bound goes with the connection.
-        wl_display_disconnect(display);
-        system->Display = nullptr;
-        system.release();
-        return nullptr;
-    }
+    if (missing != nullptr)
+        return giveUp("The Wayland compositor at " + Printable(socket) + " offers no " + missing);
     system->PaceQueue = wl_display_create_queue(display);
+    // Where no shared memory can be had, nothing could be shown, and libdecor (0.1.1) would crash
+    // making its own title bar: the next window system, or this reason.
+    {
+        TShmBuffer probe;
+        if (!probe.Create(system->Shm, system->PaceQueue, 1, 1))
+            return giveUp("No shared memory for the Wayland compositor at " + Printable(socket) + " (" +
+                          TShmBuffer::LastFailure() + ")");
+    }
     system->Decor = libdecor_new(display, &DecorInterface);
     if (system->Decor == nullptr) {
-        why = "libdecor cannot start on the Wayland compositor at " + socket;
+        why = "libdecor cannot start on the Wayland compositor at " + Printable(socket);
         return nullptr;
     }
     SayWhenNoDecorationPlugin();
@@ -190,7 +271,15 @@ void TWaylandWindowSystem::Lost()
     const int error = wl_display_get_error(Display);
     std::fflush(stdout);
     std::fprintf(stderr, "torvani: the connection to the Wayland compositor at %s is lost: %s\n",
-                 SocketName().c_str(), std::strerror(error != 0 ? error : EPIPE));
+                 Printable(SocketName()).c_str(), std::strerror(error != 0 ? error : EPIPE));
+    std::_Exit(1);
+}
+
+void TWaylandWindowSystem::NoSharedMemory(const char* what)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "torvani: no shared memory for %s on the Wayland compositor at %s (%s)\n", what,
+                 Printable(SocketName()).c_str(), TShmBuffer::LastFailure().c_str());
     std::_Exit(1);
 }
 

@@ -98,6 +98,8 @@ public:
     // Types keys to the focused window (Sway only, through wtype): `arguments` are wtype's.
     void Type(const std::vector<std::string>& arguments) const;
 
+    // The compositor's process, the leader of its group.
+    pid_t CompositorId() const { return compositor_->Id(); }
     // Ends the compositor, as a crash would.
     void Kill() { compositor_->Kill(); }
 
