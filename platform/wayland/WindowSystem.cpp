@@ -126,8 +126,15 @@ void SayWhenNoDecorationPlugin()
     for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder, error))
         if (entry.path().extension() == ".so")
             return;
+    // A folder that is there but cannot be read (no file descriptor left, no permission) may hold
+    // the plugin: what is said is that, not that none is installed.
+    if (error && error != std::errc::no_such_file_or_directory) {
+        std::fprintf(stderr, "torvani: libdecor's plugin folder %s cannot be read (%s), so the window may have no "
+                             "title bar\n", Printable(folder.string()).c_str(), error.message().c_str());
+        return;
+    }
     std::fprintf(stderr, "torvani: libdecor found no plugin in %s, so the window has no title bar "
-                         "(Debian: libdecor-0-plugin-1-cairo)\n", folder.c_str());
+                         "(Debian: libdecor-0-plugin-1-cairo)\n", Printable(folder.string()).c_str());
 }
 
 } // namespace
