@@ -221,14 +221,42 @@ void DrawButton(const TPixels& target, int scale, const TRect& at, const std::st
         FocusRectangle(cr, {at.Left + 4, at.Top + 4, at.Right - 4, at.Bottom - 4});
 }
 
+namespace {
+
+// The first row of each block: the scale fixed, so that the compiler can vectorise the widening.
+template <int Scale>
+void WidenRow(const std::uint32_t* source, std::uint32_t* to, int width)
+{
+    for (int x = 0; x < width; ++x) {
+        const std::uint32_t pixel = source[x] | OpaqueByte;
+        for (int i = 0; i < Scale; ++i)
+            to[x * Scale + i] = pixel;
+    }
+}
+
+void WidenRow(const std::uint32_t* source, std::uint32_t* to, int width, int scale)
+{
+    switch (scale) {
+    case 2:
+        WidenRow<2>(source, to, width);
+        break;
+    case 3:
+        WidenRow<3>(source, to, width);
+        break;
+    default:
+        for (int x = 0; x < width; ++x)
+            std::fill_n(to + x * scale, scale, source[x] | OpaqueByte);
+    }
+}
+
+} // namespace
+
 void CopyScaled(const TPixels& from, const TPixels& to, int scale)
 {
     const int width = std::min(from.Width, to.Width / scale), height = std::min(from.Height, to.Height / scale);
     for (int y = 0; y < height; ++y) {
         std::uint32_t* first = to.Row(y * scale);
-        const std::uint32_t* source = from.Row(y);
-        for (int x = 0; x < width; ++x)
-            std::fill_n(first + x * scale, scale, source[x] | OpaqueByte);
+        WidenRow(from.Row(y), first, width, scale);
         for (int repeat = 1; repeat < scale; ++repeat)
             std::memcpy(to.Row(y * scale + repeat), first, static_cast<std::size_t>(width) * scale * 4);
     }
