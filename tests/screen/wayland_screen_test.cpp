@@ -1,7 +1,9 @@
-// What a person sees on a Wayland desktop, the program running on it natively: sway (wlroots) on
-// its headless output, read back through grim at random moments. With the box clear every sample
-// is a whole page; ticked, the erased page shows in a good share of them, and no sample is caught
-// between the two, as each is one commit. The same at the screen's pace (--vsync).
+// What a person sees on a Wayland desktop, the program running on it natively: sway and cage (both
+// wlroots) on their headless outputs, read back through grim at random moments. With the box clear
+// every sample is a whole page; ticked, the erased page shows in a good share of them, and no
+// sample is caught between the two, as each is one commit. The same at the screen's pace
+// (--vsync). cage has no virtual keyboard to tick the box with: there the frames tool shows flicker
+// mode from its start.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -58,26 +60,33 @@ protected:
 
 TEST_P(WaylandScreenStates, WholePagesWithTheBoxClearAndTheEraseSeenWithItTicked)
 {
+    const bool keys = GetParam().compositor == TCompositor::Sway;
     desktop_ = std::make_unique<TWaylandDesktop>(GetParam().compositor, scratch_ / "desktop");
-    std::vector<std::string> command{std::string(TORVANI_BIN_DIR) + "/torvani"};
-    if (GetParam().vsync)
-        command.push_back("--vsync");
-    program_ = std::make_unique<TProcessGroup>(command, TORVANI_ASSETS_DIR, desktop_->Environment(),
-                                               scratch_ / "program.log");
-    std::optional<TRect> client;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            // grim fails until the output has shown a first frame.
-            try {
-                client = FindClientArea(desktop_->Screenshot(), ClientWidth, ClientHeight, PageHeight, Face);
-            } catch (const std::runtime_error&) {
-                return false;
-            }
-            return client.has_value();
-        },
-        20s))
-        << "the window never showed\n" << Output();
-    const TRect page{client->Left, client->Top, client->Left + PageWidth, client->Top + PageHeight};
+    TRect page;
+    const auto run = [&](std::vector<std::string> command) {
+        command.front() = std::string(TORVANI_BIN_DIR) + "/" + command.front();
+        if (GetParam().vsync)
+            command.push_back("--vsync");
+        program_.reset();
+        program_ = std::make_unique<TProcessGroup>(command, TORVANI_ASSETS_DIR, desktop_->Environment(),
+                                                   scratch_ / "program.log");
+        std::optional<TRect> client;
+        const bool shown = WaitUntil(
+            [&] {
+                // grim fails until the output has shown a first frame.
+                try {
+                    client = FindClientArea(desktop_->Screenshot(), ClientWidth, ClientHeight, PageHeight, Face);
+                } catch (const std::runtime_error&) {
+                    return false;
+                }
+                return client.has_value();
+            },
+            20s);
+        page = client.has_value() ? TRect{client->Left, client->Top, client->Left + PageWidth, client->Top + PageHeight}
+                                  : TRect{};
+        return shown;
+    };
+    ASSERT_TRUE(run({"torvani"})) << "the window never showed\n" << Output();
     const auto take = [&] { return desktop_->Screenshot(page); };
     ASSERT_TRUE(WaitUntil([&] { return ClassifyScreen(take(), Face) == TScreenState::Page; }, 10s))
         << "no page reached the screen";
@@ -87,7 +96,11 @@ TEST_P(WaylandScreenStates, WholePagesWithTheBoxClearAndTheEraseSeenWithItTicked
 
     // The box has the keyboard's focus from the start, and sway gives the keyboard to a new window.
     // wtype's keyboard is new to the seat: the window takes it up before the key comes.
-    desktop_->Type({"-s", "300", "-k", "space", "-s", "100"});
+    if (keys)
+        desktop_->Type({"-s", "300", "-k", "space", "-s", "100"});
+    else
+        ASSERT_TRUE(run({"torvani-frames", "--window", "--flicker", "--frames", "100000000"}))
+            << "the frames tool's window never showed\n" << Output();
     ASSERT_TRUE(WaitUntil([&] { return ClassifyScreen(take(), Face) == TScreenState::Erased; }, 10s))
         << "the erase never reached the screen";
     const TScreenTally flicker = SampleScreen(take, Face, Samples, MaxGap, 2);
@@ -99,13 +112,17 @@ TEST_P(WaylandScreenStates, WholePagesWithTheBoxClearAndTheEraseSeenWithItTicked
                 GetParam().vsync ? " --vsync" : "", normal.Describe().c_str(), flicker.Describe().c_str());
 
     // The compositor's own close, as its key binding would ask.
-    desktop_->SwayMessage("kill");
-    EXPECT_EQ(program_->WaitForExit(10s), std::optional<int>(0)) << Output();
+    if (keys) {
+        desktop_->SwayMessage("kill");
+        EXPECT_EQ(program_->WaitForExit(10s), std::optional<int>(0)) << Output();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(WaylandDesktops, WaylandScreenStates,
                          ::testing::Values(WaylandSetting{TCompositor::Sway, false},
-                                           WaylandSetting{TCompositor::Sway, true}),
+                                           WaylandSetting{TCompositor::Sway, true},
+                                           WaylandSetting{TCompositor::Cage, false},
+                                           WaylandSetting{TCompositor::Cage, true}),
                          [](const ::testing::TestParamInfo<WaylandSetting>& info) {
                              return std::string(CompositorName(info.param.compositor)) +
                                     (info.param.vsync ? "Paced" : "");

@@ -71,6 +71,8 @@ const char* CompositorName(TCompositor kind)
         return "Mutter";
     case TCompositor::Sway:
         return "Sway";
+    case TCompositor::Cage:
+        return "Cage";
     }
     return "?";
 }
@@ -160,8 +162,8 @@ TWaylandDesktop::TWaylandDesktop(TCompositor kind, const fs::path& scratch, int 
 
     std::vector<std::string> environment{"XDG_RUNTIME_DIR=" + runtime_.string(), "WAYLAND_DISPLAY=", "DISPLAY="};
     std::vector<std::string> command;
-    if (kind_ == TCompositor::Sway) {
-        StartSway(config, outputs, environment, command);
+    if (kind_ == TCompositor::Sway || kind_ == TCompositor::Cage) {
+        StartWlroots(config, outputs, environment, command);
     } else if (kind_ == TCompositor::Mutter) {
         command = {"dbus-run-session", "--", "mutter", "--headless", "--virtual-monitor", "1280x1024",
                    "--wayland", "--no-x11", "--wayland-display", socket_};
@@ -190,12 +192,12 @@ TWaylandDesktop::TWaylandDesktop(TCompositor kind, const fs::path& scratch, int 
 TWaylandDesktop::~TWaylandDesktop() = default;
 
 // sway runs only as a user: where we are root, as `nobody`, with a runtime folder of its own and
-// a configuration it can read. It names its socket itself, in that folder.
-void TWaylandDesktop::StartSway(const std::vector<std::string>& config, int outputs,
-                                std::vector<std::string>& environment, std::vector<std::string>& command)
+// a configuration it can read; cage likewise. Each names its socket itself, in that folder.
+void TWaylandDesktop::StartWlroots(const std::vector<std::string>& config, int outputs,
+                                   std::vector<std::string>& environment, std::vector<std::string>& command)
 {
     const fs::path file = scratch_ / "sway.config";
-    {
+    if (kind_ == TCompositor::Sway) {
         std::ofstream out(file);
         // No bar, no X server; the window where it is mapped, and the keyboard with it.
         out << "xwayland disable\nfocus_follows_mouse no\ndefault_border normal\n";
@@ -204,13 +206,17 @@ void TWaylandDesktop::StartSway(const std::vector<std::string>& config, int outp
                 << (i == 1 ? " scale " + std::to_string(scale_) : std::string()) << "\n";
         for (const std::string& line : config)
             out << line << "\n";
+        out.close();
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                  fs::perms::others_read, fs::perm_options::replace);
     }
-    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                              fs::perms::others_read, fs::perm_options::replace);
     environment.insert(environment.end(), {"WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman",
                                            "WLR_HEADLESS_OUTPUTS=" + std::to_string(outputs),
                                            "HOME=" + runtime_.string()});
     command = {"sway", "-c", file.string()};
+    // Server-side title bars, as sway draws them; the child holds cage open.
+    if (kind_ == TCompositor::Cage)
+        command = {"cage", "-d", "--", "sleep", "1000000"};
     if (geteuid() == 0) {
         const passwd* nobody = getpwnam("nobody");
         if (nobody == nullptr)
@@ -230,7 +236,7 @@ void TWaylandDesktop::WaitForSocket(const fs::path& log)
 {
     const Clock::time_point deadline = Clock::now() + StartTimeout;
     const auto listening = [&] {
-        if (kind_ != TCompositor::Sway)
+        if (kind_ != TCompositor::Sway && kind_ != TCompositor::Cage)
             return fs::exists(runtime_ / socket_);
         // sway's socket, then its IPC socket, which comes once its outputs are set up.
         std::string wayland, ipc;
@@ -241,7 +247,7 @@ void TWaylandDesktop::WaitForSocket(const fs::path& log)
             if (name.rfind("sway-ipc.", 0) == 0)
                 ipc = entry.path().string();
         }
-        if (wayland.empty() || ipc.empty())
+        if (wayland.empty() || (ipc.empty() && kind_ == TCompositor::Sway))
             return false;
         socket_ = wayland;
         swaySocket_ = ipc;
@@ -304,8 +310,8 @@ TBitmap ParsePpm(const std::string& bytes)
 
 TBitmap TWaylandDesktop::Screenshot(const std::optional<TRect>& rect) const
 {
-    if (kind_ != TCompositor::Sway)
-        throw std::logic_error("only sway's screen is read back through grim");
+    if (kind_ != TCompositor::Sway && kind_ != TCompositor::Cage)
+        throw std::logic_error("only wlroots' screens are read back through grim");
     std::string region;
     if (rect.has_value())
         region = "-g '" + std::to_string(rect->Left) + "," + std::to_string(rect->Top) + " " +

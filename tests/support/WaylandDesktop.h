@@ -1,8 +1,9 @@
 // A Wayland compositor of the tests' own, for the program to run on natively: weston on its
 // headless output, weston on an X server of its own (so that the screen can be read back exactly
 // and driven with XTest, which the headless output has no seat for), or GNOME's mutter on a
-// virtual monitor, or sway (wlroots) on headless outputs, run under an unprivileged id where we
-// are root, as sway refuses root. Each runs in a runtime folder of its own, on a socket of its own, in a process
+// virtual monitor, or sway or cage (both wlroots) on headless outputs, run under an unprivileged id
+// where we are root, as sway refuses root; cage, a kiosk, shows every client's window full screen
+// while it waits on a child that does nothing. Each runs in a runtime folder of its own, on a socket of its own, in a process
 // group of its own, and is gone with the object.
 #pragma once
 
@@ -17,7 +18,7 @@
 
 #include "XServer.h"
 
-enum class TCompositor { WestonHeadless, WestonX11, Mutter, Sway };
+enum class TCompositor { WestonHeadless, WestonX11, Mutter, Sway, Cage };
 
 // A toplevel as weston's scene graph shows it: the client's process and its wl_surface's id, which
 // together name the window for as long as its surface lives (through an unmap and a map again
@@ -91,7 +92,8 @@ public:
     std::vector<TToplevelView> Toplevels() const;
 
     // What the output shows now, through the compositor's own screenshots (weston headless:
-    // weston-screenshooter; sway: grim), of `rect` where given (in the layout's coordinates).
+    // weston-screenshooter; sway and cage: grim), of `rect` where given (in the layout's
+    // coordinates).
     TBitmap Screenshot(const std::optional<TRect>& rect = std::nullopt) const;
     // sway's answer to swaymsg `arguments` (Sway only); raises std::runtime_error on a failure.
     std::string SwayMessage(const std::string& arguments) const;
@@ -105,8 +107,8 @@ public:
 
 private:
     void WaitForSocket(const std::filesystem::path& log);
-    void StartSway(const std::vector<std::string>& config, int outputs, std::vector<std::string>& environment,
-                   std::vector<std::string>& command);
+    void StartWlroots(const std::vector<std::string>& config, int outputs, std::vector<std::string>& environment,
+                      std::vector<std::string>& command);
     // A command line with the compositor's socket and runtime folder, its output discarded.
     std::string Shell(const std::string& command) const;
 
