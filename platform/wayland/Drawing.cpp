@@ -11,7 +11,7 @@ namespace {
 // A cairo context on a buffer, in the surface's coordinates.
 class TCairo {
 public:
-    TCairo(const TPixels& target, int scale)
+    TCairo(const TPixels& target, double scale)
         : surface_(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(target.Data),
                                                         CAIRO_FORMAT_RGB24, target.Width, target.Height,
                                                         target.Stride * 4)),
@@ -108,7 +108,7 @@ void FillPixels(const TPixels& target, TColor color)
         std::fill_n(target.Row(y), target.Width, color);
 }
 
-void DrawCheckBox(const TPixels& target, int scale, const TCheckBoxLook& look, int fontPixels)
+void DrawCheckBox(const TPixels& target, double scale, const TCheckBoxLook& look, int fontPixels)
 {
     TCairo cairo(target, scale);
     cairo_t* cr = *cairo;
@@ -161,7 +161,7 @@ TTextSize MeasureText(const std::string& text, int fontPixels, int wrapWidth)
     return size;
 }
 
-void DrawText(const TPixels& target, int scale, const TRect& at, const std::string& text, int fontPixels)
+void DrawText(const TPixels& target, double scale, const TRect& at, const std::string& text, int fontPixels)
 {
     TCairo cairo(target, scale);
     cairo_t* cr = *cairo;
@@ -172,7 +172,7 @@ void DrawText(const TPixels& target, int scale, const TRect& at, const std::stri
     g_object_unref(layout);
 }
 
-void DrawStopIcon(const TPixels& target, int scale, const TRect& at)
+void DrawStopIcon(const TPixels& target, double scale, const TRect& at)
 {
     TCairo cairo(target, scale);
     cairo_t* cr = *cairo;
@@ -191,7 +191,7 @@ void DrawStopIcon(const TPixels& target, int scale, const TRect& at)
     cairo_stroke(cr);
 }
 
-void DrawButton(const TPixels& target, int scale, const TRect& at, const std::string& label, int fontPixels,
+void DrawButton(const TPixels& target, double scale, const TRect& at, const std::string& label, int fontPixels,
                 bool focused, bool pressed)
 {
     TCairo cairo(target, scale);
@@ -259,5 +259,27 @@ void CopyScaled(const TPixels& from, const TPixels& to, int scale)
         WidenRow(from.Row(y), first, width, scale);
         for (int repeat = 1; repeat < scale; ++repeat)
             std::memcpy(to.Row(y * scale + repeat), first, static_cast<std::size_t>(width) * scale * 4);
+    }
+}
+
+void CopyResampled(const TPixels& from, const TPixels& to, std::vector<int>& columns)
+{
+    if (static_cast<int>(columns.size()) != to.Width) {
+        columns.resize(static_cast<std::size_t>(to.Width));
+        for (int x = 0; x < to.Width; ++x)
+            columns[static_cast<std::size_t>(x)] = std::min(from.Width - 1, (2 * x + 1) * from.Width / (2 * to.Width));
+    }
+    int last = -1;
+    for (int y = 0; y < to.Height; ++y) {
+        const int source = std::min(from.Height - 1, (2 * y + 1) * from.Height / (2 * to.Height));
+        std::uint32_t* row = to.Row(y);
+        if (source == last) {
+            std::memcpy(row, to.Row(y - 1), static_cast<std::size_t>(to.Width) * 4);
+            continue;
+        }
+        const std::uint32_t* in = from.Row(source);
+        for (int x = 0; x < to.Width; ++x)
+            row[x] = in[columns[static_cast<std::size_t>(x)]] | OpaqueByte;
+        last = source;
     }
 }

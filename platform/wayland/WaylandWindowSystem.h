@@ -32,6 +32,8 @@ struct wl_shm;
 struct wl_subcompositor;
 struct wl_surface;
 struct wp_presentation;
+struct wp_fractional_scale_manager_v1;
+struct wp_viewporter;
 
 class TInput;
 
@@ -110,6 +112,10 @@ public:
     wl_subcompositor* Subcompositor = nullptr;
     wl_shm* Shm = nullptr;
     wp_presentation* Presentation = nullptr;
+    // Where both are offered, a window is drawn at the compositor's preferred fractional scale and
+    // shown through a viewport at its size.
+    wp_viewporter* Viewporter = nullptr;
+    wp_fractional_scale_manager_v1* FractionalScale = nullptr;
     libdecor* Decor = nullptr;
     wl_event_queue* PaceQueue = nullptr;
     bool HasXdgWmBase = false;

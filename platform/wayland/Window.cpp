@@ -1,6 +1,7 @@
 #include "platform/wayland/Window.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -13,6 +14,8 @@
 #include "platform/wayland/Drawing.h"
 #include "platform/wayland/Input.h"
 #include "platform/wayland/Page.h"
+#include "fractional-scale-v1-client-protocol.h"
+#include "viewporter-client-protocol.h"
 
 namespace {
 
@@ -53,6 +56,13 @@ TWaylandWindow::TWaylandWindow(TForm& form, TFormWindow& owner)
     wl_surface_set_opaque_region(surface_, whole);
     wl_region_destroy(whole);
     wl_subsurface_set_sync(pageSubsurface_);
+    if (system_.Viewporter != nullptr && system_.FractionalScale != nullptr) {
+        viewport_ = wp_viewporter_get_viewport(system_.Viewporter, surface_);
+        pageViewport_ = wp_viewporter_get_viewport(system_.Viewporter, pageSurface_);
+        fractional_ = wp_fractional_scale_manager_v1_get_fractional_scale(system_.FractionalScale, surface_);
+        static const wp_fractional_scale_v1_listener listener{PreferredScale};
+        wp_fractional_scale_v1_add_listener(fractional_, &listener, this);
+    }
 
     Decorate();
 
@@ -104,6 +114,11 @@ TWaylandWindow::~TWaylandWindow()
         system_.Input->Forget(this);
     if (frame_ != nullptr)
         libdecor_frame_unref(frame_);
+    if (fractional_ != nullptr) {
+        wp_fractional_scale_v1_destroy(fractional_);
+        wp_viewport_destroy(pageViewport_);
+        wp_viewport_destroy(viewport_);
+    }
     wl_subsurface_destroy(pageSubsurface_);
     wl_surface_destroy(pageSurface_);
     wl_surface_destroy(surface_);
@@ -183,9 +198,49 @@ void TWaylandWindow::OutputsChanged()
     if (scale == scale_)
         return;
     scale_ = scale;
+    ScaleChanged();
+}
+
+void TWaylandWindow::PreferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t scale)
+{
+    auto& window = *static_cast<TWaylandWindow*>(data);
+    if (static_cast<int>(scale) == window.preferred120_)
+        return;
+    window.preferred120_ = static_cast<int>(scale);
+    window.ScaleChanged();
+}
+
+// The band, and the page or the erase in its place, again at the new scale.
+void TWaylandWindow::ScaleChanged()
+{
     bandDirty_ = true;
-    // The page, or the erase in its place, again at the new scale.
     pageDirty_ = pageWidth_ > 0;
+}
+
+// A whole preferred scale is drawn as one, each page pixel a block as at the outputs' scale.
+double TWaylandWindow::Fraction() const
+{
+    return preferred120_ > 0 && preferred120_ % 120 != 0 ? preferred120_ / 120.0 : 0.0;
+}
+
+int TWaylandWindow::BufferLength(int length) const
+{
+    const double fraction = Fraction();
+    if (fraction > 0)
+        return static_cast<int>(std::lround(length * fraction));
+    return length * (preferred120_ > 0 ? preferred120_ / 120 : scale_);
+}
+
+void TWaylandWindow::MapBuffer(wl_surface* surface, wp_viewport* viewport, int width, int height)
+{
+    const bool fractional = Fraction() > 0;
+    wl_surface_set_buffer_scale(surface, fractional ? 1 : BufferLength(1));
+    if (viewport != nullptr) {
+        if (fractional)
+            wp_viewport_set_destination(viewport, width, height);
+        else
+            wp_viewport_set_destination(viewport, -1, -1);
+    }
 }
 
 void TWaylandWindow::Invalidate(const TRect& rect)
@@ -294,19 +349,21 @@ void TWaylandWindow::Commit()
 void TWaylandWindow::DrawBand()
 {
     TShmBuffer& buffer = system_.FreeBuffer(band_);
-    if (buffer.Width() != width_ * scale_ || buffer.Height() != height_ * scale_)
-        if (!buffer.Create(system_.Shm, system_.PaceQueue, width_ * scale_, height_ * scale_))
+    const int width = BufferLength(width_), height = BufferLength(height_);
+    if (buffer.Width() != width || buffer.Height() != height)
+        if (!buffer.Create(system_.Shm, system_.PaceQueue, width, height))
             system_.NoSharedMemory("the window");
     const TPixels pixels = buffer.Pixels();
     FillPixels(pixels, form_.Color() | OpaqueByte);
     const int fontPixels = ScaledToText(std::abs(form_.FontHeight()), textHeight_);
+    const double scale = Fraction() > 0 ? Fraction() : BufferLength(1);
     for (int i = 0; i < static_cast<int>(boxes_.size()); ++i) {
         const TBoxView& view = boxes_[i];
         if (view.Box->Visible())
-            DrawCheckBox(pixels, scale_, {view.Bounds, &view.Box->Caption(), view.Box->Checked(), i == focus_},
+            DrawCheckBox(pixels, scale, {view.Bounds, &view.Box->Caption(), view.Box->Checked(), i == focus_},
                          fontPixels);
     }
-    wl_surface_set_buffer_scale(surface_, scale_);
+    MapBuffer(surface_, viewport_, width_, height_);
     wl_surface_attach(surface_, buffer.Attach(), 0, 0);
     wl_surface_damage(surface_, 0, 0, Everywhere, Everywhere);
     bandDirty_ = false;
@@ -319,7 +376,7 @@ bool TWaylandWindow::CommitPage()
     pageDirty_ = false;
     if (!pageShown_) {
         wl_buffer* erased = ErasedPage();
-        wl_surface_set_buffer_scale(pageSurface_, scale_);
+        MapBuffer(pageSurface_, pageViewport_, pageWidth_, pageHeight_);
         wl_surface_attach(pageSurface_, erased, 0, 0);
         if (erased != nullptr)
             wl_surface_damage(pageSurface_, 0, 0, Everywhere, Everywhere);
@@ -327,19 +384,21 @@ bool TWaylandWindow::CommitPage()
         return true;
     }
     wl_buffer* buffer = nullptr;
-    int bufferScale = 1;
-    if (shmPage_ != nullptr && scale_ == 1) {
+    if (shmPage_ != nullptr && BufferLength(1) == 1 && Fraction() == 0) {
         buffer = shmPage_->AttachLatest();
     } else {
         const TPixels* from = shmPage_ != nullptr ? shmPage_->LatestPixels() : &heapPixels_;
         if (from != nullptr && from->Data != nullptr) {
             TShmBuffer& copy = system_.FreeBuffer(copies_);
-            if (copy.Width() != from->Width * scale_ || copy.Height() != from->Height * scale_)
-                if (!copy.Create(system_.Shm, system_.PaceQueue, from->Width * scale_, from->Height * scale_))
+            const int width = BufferLength(from->Width), height = BufferLength(from->Height);
+            if (copy.Width() != width || copy.Height() != height)
+                if (!copy.Create(system_.Shm, system_.PaceQueue, width, height))
                     system_.NoSharedMemory("the page");
-            CopyScaled(*from, copy.Pixels(), scale_);
+            if (Fraction() > 0)
+                CopyResampled(*from, copy.Pixels(), columns_);
+            else
+                CopyScaled(*from, copy.Pixels(), BufferLength(1));
             buffer = copy.Attach();
-            bufferScale = scale_;
             if (shmPage_ != nullptr)
                 shmPage_->LatestCopied();
         }
@@ -348,7 +407,7 @@ bool TWaylandWindow::CommitPage()
     if (buffer == nullptr)
         return false;
     wl_subsurface_set_position(pageSubsurface_, pageLeft_, pageTop_);
-    wl_surface_set_buffer_scale(pageSurface_, bufferScale);
+    MapBuffer(pageSurface_, pageViewport_, pageWidth_, pageHeight_);
     wl_surface_attach(pageSurface_, buffer, 0, 0);
     wl_surface_damage(pageSurface_, 0, 0, Everywhere, Everywhere);
     wl_surface_commit(pageSurface_);
@@ -359,7 +418,7 @@ bool TWaylandWindow::CommitPage()
 // the compositor still holds it. Null where no memory can be had; the page is then taken away.
 wl_buffer* TWaylandWindow::ErasedPage()
 {
-    const int width = pageWidth_ * scale_, height = pageHeight_ * scale_;
+    const int width = BufferLength(pageWidth_), height = BufferLength(pageHeight_);
     if (erased_.Width() != width || erased_.Height() != height) {
         if (!erased_.Create(system_.Shm, system_.PaceQueue, width, height))
             return nullptr;

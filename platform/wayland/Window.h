@@ -4,13 +4,17 @@
 //
 // The page is shown as it was drawn: at scale 1 the subsurface is given the page's own wl_shm
 // buffer, so that no pixel is copied in the client; at a larger scale each page pixel becomes
-// scale × scale pixels of a buffer of the window's, copied at the commit. The subsurface is
+// scale × scale pixels of a buffer of the window's, copied at the commit. Where the compositor
+// prefers a fractional scale (wp_fractional_scale_v1) and offers viewports, the band is drawn at
+// that scale and the page resampled once to it, each shown through a viewport at its own size, so
+// that the compositor shows the buffers pixel for pixel. The subsurface is
 // synchronised with the window's surface, so a commit of the window shows the band and the page
 // in one state. Uncapped, a page is committed only once the last commit's frame callback has
 // come, the newest complete one then; frames go on being composed meanwhile.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +33,8 @@ struct libdecor_frame;
 struct libdecor_frame_interface;
 struct wl_buffer;
 struct wl_subsurface;
+struct wp_fractional_scale_v1;
+struct wp_viewport;
 
 class TWaylandWindow : public TNativeWindow, public TWaylandToplevel {
 public:
@@ -80,6 +86,14 @@ private:
     void DrawBand();
     bool CommitPage();
     wl_buffer* ErasedPage();
+    static void PreferredScale(void* data, wp_fractional_scale_v1* object, std::uint32_t scale);
+    void ScaleChanged();
+    // The fractional scale the window is drawn at; 0 where it is drawn at the integer scale_.
+    double Fraction() const;
+    // A length of the surface's in buffer pixels.
+    int BufferLength(int length) const;
+    // Tells the surface how its buffer maps onto it: the buffer scale, or the viewport.
+    void MapBuffer(wl_surface* surface, wp_viewport* viewport, int width, int height);
     int HitTest(double x, double y) const;
     void Toggle(int index);
     void MoveFocus(int step);
@@ -94,6 +108,10 @@ private:
     wl_surface* surface_ = nullptr;
     wl_surface* pageSurface_ = nullptr;
     wl_subsurface* pageSubsurface_ = nullptr;
+    wp_viewport* viewport_ = nullptr;
+    wp_viewport* pageViewport_ = nullptr;
+    wp_fractional_scale_v1* fractional_ = nullptr;
+    int preferred120_ = 0; // the compositor's preferred scale in 120ths; 0 before it says
     libdecor_frame* frame_ = nullptr;
     TFrameClock clock_;
     std::unique_ptr<TPresentationTally> tally_; // with the trace only
@@ -110,6 +128,7 @@ private:
     TWaylandPage* shmPage_ = nullptr;
     TPixels heapPixels_;
     std::array<TShmBuffer, 3> copies_;
+    std::vector<int> columns_; // of the page resampled at a fractional scale
     // The erased page: the form's colour, attached to the subsurface in the page's place.
     TShmBuffer erased_;
     int pageLeft_ = 0, pageTop_ = 0, pageWidth_ = 0, pageHeight_ = 0;

@@ -16,7 +16,9 @@
 #include "platform/Forms.h"
 #include "platform/WindowSystems.h"
 #include "platform/wayland/Input.h"
+#include "fractional-scale-v1-client-protocol.h"
 #include "presentation-time-client-protocol.h"
+#include "viewporter-client-protocol.h"
 
 namespace {
 
@@ -73,6 +75,11 @@ void Global(void* data, wl_registry* registry, std::uint32_t name, const char* i
         system.HasXdgWmBase = true;
     } else if (offered == wp_presentation_interface.name) {
         system.Presentation = Bind<wp_presentation>(registry, name, wp_presentation_interface, version, 1);
+    } else if (offered == wp_viewporter_interface.name) {
+        system.Viewporter = Bind<wp_viewporter>(registry, name, wp_viewporter_interface, version, 1);
+    } else if (offered == wp_fractional_scale_manager_v1_interface.name) {
+        system.FractionalScale = Bind<wp_fractional_scale_manager_v1>(registry, name,
+                                                                      wp_fractional_scale_manager_v1_interface, version, 1);
     } else if (offered == wl_output_interface.name) {
         auto* output = Bind<wl_output>(registry, name, wl_output_interface, version, OutputVersion);
         system.Outputs.push_back({output, name, 1});
