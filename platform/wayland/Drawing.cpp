@@ -261,25 +261,3 @@ void CopyScaled(const TPixels& from, const TPixels& to, int scale)
             std::memcpy(to.Row(y * scale + repeat), first, static_cast<std::size_t>(width) * scale * 4);
     }
 }
-
-void CopyResampled(const TPixels& from, const TPixels& to, std::vector<int>& columns)
-{
-    if (static_cast<int>(columns.size()) != to.Width) {
-        columns.resize(static_cast<std::size_t>(to.Width));
-        for (int x = 0; x < to.Width; ++x)
-            columns[static_cast<std::size_t>(x)] = std::min(from.Width - 1, (2 * x + 1) * from.Width / (2 * to.Width));
-    }
-    int last = -1;
-    for (int y = 0; y < to.Height; ++y) {
-        const int source = std::min(from.Height - 1, (2 * y + 1) * from.Height / (2 * to.Height));
-        std::uint32_t* row = to.Row(y);
-        if (source == last) {
-            std::memcpy(row, to.Row(y - 1), static_cast<std::size_t>(to.Width) * 4);
-            continue;
-        }
-        const std::uint32_t* in = from.Row(source);
-        for (int x = 0; x < to.Width; ++x)
-            row[x] = in[columns[static_cast<std::size_t>(x)]] | OpaqueByte;
-        last = source;
-    }
-}

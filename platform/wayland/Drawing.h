@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "platform/Bitmap.h"
 
@@ -44,7 +43,3 @@ void DrawButton(const TPixels& target, double scale, const TRect& at, const std:
 
 // Each page pixel becomes scale × scale buffer pixels, exactly, with its unused byte set.
 void CopyScaled(const TPixels& from, const TPixels& to, int scale);
-// The page at a fractional scale, resampled once: each buffer pixel is the page pixel under its
-// centre, so every pixel shown is one of the page's. `columns` keeps the source column of each
-// buffer column from one call to the next.
-void CopyResampled(const TPixels& from, const TPixels& to, std::vector<int>& columns);

@@ -231,6 +231,11 @@ int TWaylandWindow::BufferLength(int length) const
     return length * (preferred120_ > 0 ? preferred120_ / 120 : scale_);
 }
 
+int TWaylandWindow::PageBlocks() const
+{
+    return Fraction() > 0 ? 1 : BufferLength(1);
+}
+
 void TWaylandWindow::MapBuffer(wl_surface* surface, wp_viewport* viewport, int width, int height)
 {
     const bool fractional = Fraction() > 0;
@@ -384,20 +389,18 @@ bool TWaylandWindow::CommitPage()
         return true;
     }
     wl_buffer* buffer = nullptr;
-    if (shmPage_ != nullptr && BufferLength(1) == 1 && Fraction() == 0) {
+    const int blocks = PageBlocks();
+    if (shmPage_ != nullptr && blocks == 1) {
         buffer = shmPage_->AttachLatest();
     } else {
         const TPixels* from = shmPage_ != nullptr ? shmPage_->LatestPixels() : &heapPixels_;
         if (from != nullptr && from->Data != nullptr) {
             TShmBuffer& copy = system_.FreeBuffer(copies_);
-            const int width = BufferLength(from->Width), height = BufferLength(from->Height);
+            const int width = from->Width * blocks, height = from->Height * blocks;
             if (copy.Width() != width || copy.Height() != height)
                 if (!copy.Create(system_.Shm, system_.PaceQueue, width, height))
                     system_.NoSharedMemory("the page");
-            if (Fraction() > 0)
-                CopyResampled(*from, copy.Pixels(), columns_);
-            else
-                CopyScaled(*from, copy.Pixels(), BufferLength(1));
+            CopyScaled(*from, copy.Pixels(), blocks);
             buffer = copy.Attach();
             if (shmPage_ != nullptr)
                 shmPage_->LatestCopied();
@@ -418,7 +421,7 @@ bool TWaylandWindow::CommitPage()
 // the compositor still holds it. Null where no memory can be had; the page is then taken away.
 wl_buffer* TWaylandWindow::ErasedPage()
 {
-    const int width = BufferLength(pageWidth_), height = BufferLength(pageHeight_);
+    const int width = pageWidth_ * PageBlocks(), height = pageHeight_ * PageBlocks();
     if (erased_.Width() != width || erased_.Height() != height) {
         if (!erased_.Create(system_.Shm, system_.PaceQueue, width, height))
             return nullptr;

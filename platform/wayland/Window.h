@@ -6,8 +6,8 @@
 // buffer, so that no pixel is copied in the client; at a larger scale each page pixel becomes
 // scale × scale pixels of a buffer of the window's, copied at the commit. Where the compositor
 // prefers a fractional scale (wp_fractional_scale_v1) and offers viewports, the band is drawn at
-// that scale and the page resampled once to it, each shown through a viewport at its own size, so
-// that the compositor shows the buffers pixel for pixel. The subsurface is
+// that scale, its text as crisp as the screen, and the page's own buffer is shown through a
+// viewport at its size: the compositor resamples it once, and the client copies nothing. The subsurface is
 // synchronised with the window's surface, so a commit of the window shows the band and the page
 // in one state. Uncapped, a page is committed only once the last commit's frame callback has
 // come, the newest complete one then; frames go on being composed meanwhile.
@@ -92,6 +92,9 @@ private:
     double Fraction() const;
     // A length of the surface's in buffer pixels.
     int BufferLength(int length) const;
+    // The side of the block of buffer pixels each page pixel becomes: 1 at a fractional scale,
+    // where the compositor scales the page.
+    int PageBlocks() const;
     // Tells the surface how its buffer maps onto it: the buffer scale, or the viewport.
     void MapBuffer(wl_surface* surface, wp_viewport* viewport, int width, int height);
     int HitTest(double x, double y) const;
@@ -128,7 +131,6 @@ private:
     TWaylandPage* shmPage_ = nullptr;
     TPixels heapPixels_;
     std::array<TShmBuffer, 3> copies_;
-    std::vector<int> columns_; // of the page resampled at a fractional scale
     // The erased page: the form's colour, attached to the subsurface in the page's place.
     TShmBuffer erased_;
     int pageLeft_ = 0, pageTop_ = 0, pageWidth_ = 0, pageHeight_ = 0;
