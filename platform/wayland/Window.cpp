@@ -1,7 +1,6 @@
 #include "platform/wayland/Window.h"
 
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -14,7 +13,6 @@
 #include "platform/wayland/Drawing.h"
 #include "platform/wayland/Input.h"
 #include "platform/wayland/Page.h"
-#include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 
 namespace {
@@ -40,10 +38,12 @@ TRect Union(const TRect& a, const TRect& b)
 TWaylandWindow::TWaylandWindow(TForm& form, TFormWindow& owner)
     : form_(form), owner_(owner), system_(Wayland()), textHeight_(DesignTextHeight),
       width_(ScaledToText(form.ClientWidth(), DesignTextHeight)),
-      height_(ScaledToText(form.ClientHeight(), DesignTextHeight)), scale_(system_.ScaleOf({})),
+      height_(ScaledToText(form.ClientHeight(), DesignTextHeight)),
       surface_(wl_compositor_create_surface(system_.Compositor)),
       pageSurface_(wl_compositor_create_surface(system_.Compositor)),
       pageSubsurface_(wl_subcompositor_get_subsurface(system_.Subcompositor, pageSurface_, surface_)),
+      scale_(surface_, ScaleChanged, this), viewport_(scale_.Viewport(surface_)),
+      pageViewport_(scale_.Viewport(pageSurface_)),
       clock_(surface_, RequestFrame, this), tally_(TPresentationTally::MakeIfTracing())
 {
     FollowOutputs(surface_);
@@ -56,14 +56,6 @@ TWaylandWindow::TWaylandWindow(TForm& form, TFormWindow& owner)
     wl_surface_set_opaque_region(surface_, whole);
     wl_region_destroy(whole);
     wl_subsurface_set_sync(pageSubsurface_);
-    if (system_.Viewporter != nullptr && system_.FractionalScale != nullptr) {
-        viewport_ = wp_viewporter_get_viewport(system_.Viewporter, surface_);
-        pageViewport_ = wp_viewporter_get_viewport(system_.Viewporter, pageSurface_);
-        fractional_ = wp_fractional_scale_manager_v1_get_fractional_scale(system_.FractionalScale, surface_);
-        static const wp_fractional_scale_v1_listener listener{PreferredScale};
-        wp_fractional_scale_v1_add_listener(fractional_, &listener, this);
-    }
-
     Decorate();
 
     for (TCheckBox* box : CheckBoxesInTabOrder(form)) {
@@ -114,8 +106,7 @@ TWaylandWindow::~TWaylandWindow()
         system_.Input->Forget(this);
     if (frame_ != nullptr)
         libdecor_frame_unref(frame_);
-    if (fractional_ != nullptr) {
-        wp_fractional_scale_v1_destroy(fractional_);
+    if (viewport_ != nullptr) {
         wp_viewport_destroy(pageViewport_);
         wp_viewport_destroy(viewport_);
     }
@@ -194,58 +185,16 @@ void TWaylandWindow::Unmap()
 
 void TWaylandWindow::OutputsChanged()
 {
-    const int scale = OutputScale();
-    if (scale == scale_)
-        return;
-    scale_ = scale;
-    ScaleChanged();
-}
-
-void TWaylandWindow::PreferredScale(void* data, wp_fractional_scale_v1*, std::uint32_t scale)
-{
-    auto& window = *static_cast<TWaylandWindow*>(data);
-    if (static_cast<int>(scale) == window.preferred120_)
-        return;
-    window.preferred120_ = static_cast<int>(scale);
-    window.ScaleChanged();
+    if (scale_.OutputScale(OutputScale()))
+        ScaleChanged(this);
 }
 
 // The band, and the page or the erase in its place, again at the new scale.
-void TWaylandWindow::ScaleChanged()
+void TWaylandWindow::ScaleChanged(void* window)
 {
-    bandDirty_ = true;
-    pageDirty_ = pageWidth_ > 0;
-}
-
-// A whole preferred scale is drawn as one, each page pixel a block as at the outputs' scale.
-double TWaylandWindow::Fraction() const
-{
-    return preferred120_ > 0 && preferred120_ % 120 != 0 ? preferred120_ / 120.0 : 0.0;
-}
-
-int TWaylandWindow::BufferLength(int length) const
-{
-    const double fraction = Fraction();
-    if (fraction > 0)
-        return static_cast<int>(std::lround(length * fraction));
-    return length * (preferred120_ > 0 ? preferred120_ / 120 : scale_);
-}
-
-int TWaylandWindow::PageBlocks() const
-{
-    return Fraction() > 0 ? 1 : BufferLength(1);
-}
-
-void TWaylandWindow::MapBuffer(wl_surface* surface, wp_viewport* viewport, int width, int height)
-{
-    const bool fractional = Fraction() > 0;
-    wl_surface_set_buffer_scale(surface, fractional ? 1 : BufferLength(1));
-    if (viewport != nullptr) {
-        if (fractional)
-            wp_viewport_set_destination(viewport, width, height);
-        else
-            wp_viewport_set_destination(viewport, -1, -1);
-    }
+    auto& self = *static_cast<TWaylandWindow*>(window);
+    self.bandDirty_ = true;
+    self.pageDirty_ = self.pageWidth_ > 0;
 }
 
 void TWaylandWindow::Invalidate(const TRect& rect)
@@ -354,21 +303,20 @@ void TWaylandWindow::Commit()
 void TWaylandWindow::DrawBand()
 {
     TShmBuffer& buffer = system_.FreeBuffer(band_);
-    const int width = BufferLength(width_), height = BufferLength(height_);
+    const int width = scale_.Length(width_), height = scale_.Length(height_);
     if (buffer.Width() != width || buffer.Height() != height)
         if (!buffer.Create(system_.Shm, system_.PaceQueue, width, height))
             system_.NoSharedMemory("the window");
     const TPixels pixels = buffer.Pixels();
     FillPixels(pixels, form_.Color() | OpaqueByte);
     const int fontPixels = ScaledToText(std::abs(form_.FontHeight()), textHeight_);
-    const double scale = Fraction() > 0 ? Fraction() : BufferLength(1);
     for (int i = 0; i < static_cast<int>(boxes_.size()); ++i) {
         const TBoxView& view = boxes_[i];
         if (view.Box->Visible())
-            DrawCheckBox(pixels, scale, {view.Bounds, &view.Box->Caption(), view.Box->Checked(), i == focus_},
+            DrawCheckBox(pixels, scale_.Drawn(), {view.Bounds, &view.Box->Caption(), view.Box->Checked(), i == focus_},
                          fontPixels);
     }
-    MapBuffer(surface_, viewport_, width_, height_);
+    scale_.Map(surface_, viewport_, scale_.Whole(), width_, height_);
     wl_surface_attach(surface_, buffer.Attach(), 0, 0);
     wl_surface_damage(surface_, 0, 0, Everywhere, Everywhere);
     bandDirty_ = false;
@@ -381,7 +329,7 @@ bool TWaylandWindow::CommitPage()
     pageDirty_ = false;
     if (!pageShown_) {
         wl_buffer* erased = ErasedPage();
-        MapBuffer(pageSurface_, pageViewport_, pageWidth_, pageHeight_);
+        scale_.Map(pageSurface_, pageViewport_, scale_.Whole(), pageWidth_, pageHeight_);
         wl_surface_attach(pageSurface_, erased, 0, 0);
         if (erased != nullptr)
             wl_surface_damage(pageSurface_, 0, 0, Everywhere, Everywhere);
@@ -389,7 +337,7 @@ bool TWaylandWindow::CommitPage()
         return true;
     }
     wl_buffer* buffer = nullptr;
-    const int blocks = PageBlocks();
+    const int blocks = scale_.Whole();
     if (shmPage_ != nullptr && blocks == 1) {
         buffer = shmPage_->AttachLatest();
     } else {
@@ -410,7 +358,7 @@ bool TWaylandWindow::CommitPage()
     if (buffer == nullptr)
         return false;
     wl_subsurface_set_position(pageSubsurface_, pageLeft_, pageTop_);
-    MapBuffer(pageSurface_, pageViewport_, pageWidth_, pageHeight_);
+    scale_.Map(pageSurface_, pageViewport_, scale_.Whole(), pageWidth_, pageHeight_);
     wl_surface_attach(pageSurface_, buffer, 0, 0);
     wl_surface_damage(pageSurface_, 0, 0, Everywhere, Everywhere);
     wl_surface_commit(pageSurface_);
@@ -421,7 +369,7 @@ bool TWaylandWindow::CommitPage()
 // the compositor still holds it. Null where no memory can be had; the page is then taken away.
 wl_buffer* TWaylandWindow::ErasedPage()
 {
-    const int width = pageWidth_ * PageBlocks(), height = pageHeight_ * PageBlocks();
+    const int width = pageWidth_ * scale_.Whole(), height = pageHeight_ * scale_.Whole();
     if (erased_.Width() != width || erased_.Height() != height) {
         if (!erased_.Create(system_.Shm, system_.PaceQueue, width, height))
             return nullptr;

@@ -22,6 +22,7 @@
 #include "platform/wayland/Presentation.h"
 #include "platform/wayland/RefreshClock.h"
 #include "platform/wayland/ShmBuffer.h"
+#include "platform/wayland/SurfaceScale.h"
 #include "platform/wayland/WaylandWindowSystem.h"
 
 class TCheckBox;
@@ -33,7 +34,6 @@ struct libdecor_frame;
 struct libdecor_frame_interface;
 struct wl_buffer;
 struct wl_subsurface;
-struct wp_fractional_scale_v1;
 struct wp_viewport;
 
 class TWaylandWindow : public TNativeWindow, public TWaylandToplevel {
@@ -86,17 +86,7 @@ private:
     void DrawBand();
     bool CommitPage();
     wl_buffer* ErasedPage();
-    static void PreferredScale(void* data, wp_fractional_scale_v1* object, std::uint32_t scale);
-    void ScaleChanged();
-    // The fractional scale the window is drawn at; 0 where it is drawn at the integer scale_.
-    double Fraction() const;
-    // A length of the surface's in buffer pixels.
-    int BufferLength(int length) const;
-    // The side of the block of buffer pixels each page pixel becomes: 1 at a fractional scale,
-    // where the compositor scales the page.
-    int PageBlocks() const;
-    // Tells the surface how its buffer maps onto it: the buffer scale, or the viewport.
-    void MapBuffer(wl_surface* surface, wp_viewport* viewport, int width, int height);
+    static void ScaleChanged(void* window);
     int HitTest(double x, double y) const;
     void Toggle(int index);
     void MoveFocus(int step);
@@ -106,15 +96,15 @@ private:
     TWaylandWindowSystem& system_;
     int textHeight_;
     int width_, height_;
-    int scale_ = 1;
 
     wl_surface* surface_ = nullptr;
     wl_surface* pageSurface_ = nullptr;
     wl_subsurface* pageSubsurface_ = nullptr;
-    wp_viewport* viewport_ = nullptr;
-    wp_viewport* pageViewport_ = nullptr;
-    wp_fractional_scale_v1* fractional_ = nullptr;
-    int preferred120_ = 0; // the compositor's preferred scale in 120ths; 0 before it says
+    // The side of the block each page pixel becomes is the scale's whole part: at a fractional
+    // scale the compositor scales the page.
+    TSurfaceScale scale_;
+    wp_viewport* viewport_;
+    wp_viewport* pageViewport_;
     libdecor_frame* frame_ = nullptr;
     TFrameClock clock_;
     std::unique_ptr<TPresentationTally> tally_; // with the trace only
