@@ -73,13 +73,18 @@ TEST_P(WaylandScreenStates, WholePagesWithTheBoxClearAndTheEraseSeenWithItTicked
         std::optional<TRect> client;
         const bool shown = WaitUntil(
             [&] {
-                // grim fails until the output has shown a first frame.
+                // grim fails until the output has shown a first frame; the band may show before the
+                // page, whose first row of the form's colour is then the band's top.
                 try {
                     client = FindClientArea(desktop_->Screenshot(), ClientWidth, ClientHeight, PageHeight, Face);
+                    return client.has_value() && client->Top >= 0 &&
+                           ClassifyScreen(desktop_->Screenshot(TRect{client->Left, client->Top,
+                                                                     client->Left + PageWidth,
+                                                                     client->Top + PageHeight}),
+                                          Face) == TScreenState::Page;
                 } catch (const std::runtime_error&) {
                     return false;
                 }
-                return client.has_value();
             },
             20s);
         page = client.has_value() ? TRect{client->Left, client->Top, client->Left + PageWidth, client->Top + PageHeight}
