@@ -73,6 +73,8 @@ const char* CompositorName(TCompositor kind)
         return "Sway";
     case TCompositor::Cage:
         return "Cage";
+    case TCompositor::KWin:
+        return "KWin";
     }
     return "?";
 }
@@ -164,6 +166,13 @@ TWaylandDesktop::TWaylandDesktop(TCompositor kind, const fs::path& scratch, int 
     std::vector<std::string> command;
     if (kind_ == TCompositor::Sway || kind_ == TCompositor::Cage) {
         StartWlroots(config, outputs, environment, command);
+    } else if (kind_ == TCompositor::KWin) {
+        const fs::path copy = scratch_ / "kwin_wayland";
+        // The same binary for each KWin in the folder: one still ending keeps its copy busy.
+        fs::copy_file("/usr/bin/kwin_wayland", copy, fs::copy_options::skip_existing);
+        command = {"dbus-run-session", "--", copy.string(), "--virtual", "--width", "1280", "--height", "1024",
+                   "--socket", socket_};
+        command.insert(command.end(), config.begin(), config.end());
     } else if (kind_ == TCompositor::Mutter) {
         command = {"dbus-run-session", "--", "mutter", "--headless", "--virtual-monitor", "1280x1024",
                    "--wayland", "--no-x11", "--wayland-display", socket_};
@@ -258,7 +267,7 @@ void TWaylandDesktop::WaitForSocket(const fs::path& log)
             throw std::runtime_error(std::string(CompositorName(kind_)) + " did not start:\n" + Slurp(log));
         std::this_thread::sleep_for(10ms);
     }
-    std::this_thread::sleep_for(kind_ == TCompositor::Mutter ? 1s : 300ms);
+    std::this_thread::sleep_for(kind_ == TCompositor::Mutter || kind_ == TCompositor::KWin ? 1s : 300ms);
 }
 
 std::vector<std::string> TWaylandDesktop::Environment() const

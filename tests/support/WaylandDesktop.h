@@ -3,7 +3,8 @@
 // and driven with XTest, which the headless output has no seat for), or GNOME's mutter on a
 // virtual monitor, or sway or cage (both wlroots) on headless outputs, run under an unprivileged id
 // where we are root, as sway refuses root; cage, a kiosk, shows every client's window full screen
-// while it waits on a child that does nothing. Each runs in a runtime folder of its own, on a socket of its own, in a process
+// while it waits on a child that does nothing; or KWin on its virtual output, as a copy of its
+// binary (which drops the file capability a container may refuse), in a D-Bus session of its own. Each runs in a runtime folder of its own, on a socket of its own, in a process
 // group of its own, and is gone with the object.
 #pragma once
 
@@ -18,7 +19,7 @@
 
 #include "XServer.h"
 
-enum class TCompositor { WestonHeadless, WestonX11, Mutter, Sway, Cage };
+enum class TCompositor { WestonHeadless, WestonX11, Mutter, Sway, Cage, KWin };
 
 // A toplevel as weston's scene graph shows it: the client's process and its wl_surface's id, which
 // together name the window for as long as its surface lives (through an unmap and a map again
@@ -57,7 +58,8 @@ private:
 class TWaylandDesktop {
 public:
     // `scale` is the output's; `config` lines go to weston's configuration file, each under the
-    // heading before it ("[core]" where none is), or to sway's after ours. sway makes `outputs`
+    // heading before it ("[core]" where none is), or to sway's after ours; for KWin they are
+    // arguments (--scale 1.5). sway makes `outputs`
     // headless outputs, HEADLESS-1 and on, side by side. Raises std::runtime_error when the
     // compositor does not come up.
     TWaylandDesktop(TCompositor kind, const std::filesystem::path& scratch, int scale = 1,
