@@ -1,9 +1,10 @@
 // What a person sees on a Wayland desktop, the program running on it natively: sway and cage (both
-// wlroots) on their headless outputs, read back through grim at random moments. With the box clear
+// wlroots) on their headless outputs, read back through grim, and KWin, at random moments. With the box clear
 // every sample is a whole page; ticked, the erased page shows in a good share of them, and no
 // sample is caught between the two, as each is one commit. The same at the screen's pace
-// (--vsync). cage has no virtual keyboard to tick the box with: there the frames tool shows flicker
-// mode from its start.
+// (--vsync). cage has no virtual keyboard to tick the box with, nor KWin a seat that wtype can
+// type on: there the frames tool shows flicker mode from its start. KWin runs as a copy of its
+// binary, its screen read through its ScreenShot2 interface.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -127,7 +128,9 @@ INSTANTIATE_TEST_SUITE_P(WaylandDesktops, WaylandScreenStates,
                          ::testing::Values(WaylandSetting{TCompositor::Sway, false},
                                            WaylandSetting{TCompositor::Sway, true},
                                            WaylandSetting{TCompositor::Cage, false},
-                                           WaylandSetting{TCompositor::Cage, true}),
+                                           WaylandSetting{TCompositor::Cage, true},
+                                           WaylandSetting{TCompositor::KWin, false},
+                                           WaylandSetting{TCompositor::KWin, true}),
                          [](const ::testing::TestParamInfo<WaylandSetting>& info) {
                              return std::string(CompositorName(info.param.compositor)) +
                                     (info.param.vsync ? "Paced" : "");

@@ -1,5 +1,7 @@
 #include "WaylandDesktop.h"
 
+#include "KWinScreenshot.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
@@ -170,9 +172,12 @@ TWaylandDesktop::TWaylandDesktop(TCompositor kind, const fs::path& scratch, int 
         const fs::path copy = scratch_ / "kwin_wayland";
         // The same binary for each KWin in the folder: one still ending keeps its copy busy.
         fs::copy_file("/usr/bin/kwin_wayland", copy, fs::copy_options::skip_existing);
-        command = {"dbus-run-session", "--", copy.string(), "--virtual", "--width", "1280", "--height", "1024",
-                   "--socket", socket_};
+        // The session bus's address is left where the screenshots can find it.
+        command = {"dbus-run-session", "--", "sh", "-c",
+                   "echo \"$DBUS_SESSION_BUS_ADDRESS\" >\"$0\" && exec \"$@\"", (scratch_ / "bus").string(),
+                   copy.string(), "--virtual", "--width", "1280", "--height", "1024", "--socket", socket_};
         command.insert(command.end(), config.begin(), config.end());
+        environment.push_back("KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1");
     } else if (kind_ == TCompositor::Mutter) {
         command = {"dbus-run-session", "--", "mutter", "--headless", "--virtual-monitor", "1280x1024",
                    "--wayland", "--no-x11", "--wayland-display", socket_};
@@ -319,6 +324,11 @@ TBitmap ParsePpm(const std::string& bytes)
 
 TBitmap TWaylandDesktop::Screenshot(const std::optional<TRect>& rect) const
 {
+    if (kind_ == TCompositor::KWin) {
+        std::string address = Slurp(scratch_ / "bus");
+        address.erase(address.find_last_not_of('\n') + 1);
+        return KWinScreenshot(address, rect.value_or(TRect{0, 0, 1280, 1024}));
+    }
     if (kind_ != TCompositor::Sway && kind_ != TCompositor::Cage)
         throw std::logic_error("only wlroots' screens are read back through grim");
     std::string region;

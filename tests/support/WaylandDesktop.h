@@ -94,8 +94,8 @@ public:
     std::vector<TToplevelView> Toplevels() const;
 
     // What the output shows now, through the compositor's own screenshots (weston headless:
-    // weston-screenshooter; sway and cage: grim), of `rect` where given (in the layout's
-    // coordinates).
+    // weston-screenshooter; sway and cage: grim; KWin: its ScreenShot2 interface), of `rect` where
+    // given (in the layout's coordinates).
     TBitmap Screenshot(const std::optional<TRect>& rect = std::nullopt) const;
     // sway's answer to swaymsg `arguments` (Sway only); raises std::runtime_error on a failure.
     std::string SwayMessage(const std::string& arguments) const;
