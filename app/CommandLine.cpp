@@ -21,7 +21,8 @@ const char* const Help =
     "Warning: with the box ticked, most of the window flashes between grey and picture many\n"
     "times a second.\n"
     "\n"
-    "Exit status: 0, also after a reported failure; 2 for wrong arguments.\n";
+    "Exit status: 0, also after a reported failure; 1 when the display's connection is lost;\n"
+    "2 for wrong arguments.\n";
 
 const TToolText Text{"torvani", Usage, Help};
 

@@ -12,7 +12,6 @@
 
 #include "platform/Forms.h"
 #include "platform/Pace.h"
-#include "platform/wayland/Window.h"
 #include "ui/Unit2.h"
 
 namespace {
@@ -51,14 +50,6 @@ void Measure(const char* what, double seconds)
                 frames / elapsed, 100 * (ProcessorSeconds() - processor) / elapsed, drawings);
 }
 
-TWaylandWindow* MainWindow()
-{
-    for (TWaylandToplevel* toplevel : Wayland().Toplevels)
-        if (auto* window = dynamic_cast<TWaylandWindow*>(toplevel); window != nullptr && &window->Form() == Form1)
-            return window;
-    return nullptr;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -69,19 +60,25 @@ int main(int argc, char** argv)
     Application->CreateForm(Form1);
     Form1->SetDrawingObserver([](TWindowDrawing, const TRect&) { ++drawings; });
     Application->MainForm()->Show();
-    TWaylandWindow* window = MainWindow();
-    if (window == nullptr) {
-        std::fprintf(stderr, "torvani-wayland-minimised: no Wayland window (is WAYLAND_DISPLAY set?)\n");
+    // The window is in view once the compositor has configured it.
+    const Clock::time_point shown = Clock::now() + std::chrono::seconds(5);
+    while (!Form1->InView() && Clock::now() < shown)
+        Frame();
+    if (!Form1->InView()) {
+        std::fprintf(stderr, "torvani-wayland-minimised: the window did not come into view (is WAYLAND_DISPLAY set?)\n");
         return 1;
     }
     Application->SetPaced(true);
     Measure("in view, paced", seconds);
-    window->Minimize();
+    if (!Form1->Minimise()) {
+        std::fprintf(stderr, "torvani-wayland-minimised: the window system minimises no window on a program's word\n");
+        return 1;
+    }
     // The window learns of it only as the callbacks stop: frames run meanwhile.
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
-    while (window->InView() && Clock::now() < deadline)
+    while (Form1->InView() && Clock::now() < deadline)
         Frame();
-    if (window->InView()) {
+    if (Form1->InView()) {
         std::fprintf(stderr, "torvani-wayland-minimised: the window minimised still counts as in view\n");
         return 1;
     }

@@ -30,6 +30,17 @@ inline TRect Intersect(const TRect& a, const TRect& b)
             std::min(a.Bottom, b.Bottom)};
 }
 
+// The smallest rectangle that holds both; an empty one holds nothing, and adds nothing.
+inline TRect Union(const TRect& a, const TRect& b)
+{
+    if (a.IsEmpty())
+        return b;
+    if (b.IsEmpty())
+        return a;
+    return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+            std::max(a.Bottom, b.Bottom)};
+}
+
 // A view of pixel memory owned elsewhere. Stride is in pixels.
 struct TPixels {
     std::uint32_t* Data = nullptr;
@@ -42,7 +53,7 @@ struct TPixels {
 
 // What a copy of sourceRect of a page to dest transfers onto a client area: the source clipped to
 // the page, moved to dest, then clipped to dest and to the client area, with the place in the page
-// where that block begins. Both window systems transfer exactly this block.
+// where that block begins. Every window system transfers exactly this block.
 struct TPageBlock {
     TRect Block;
     int SourceLeft = 0, SourceTop = 0;
@@ -57,6 +68,19 @@ inline TPageBlock PageBlock(const TRect& dest, const TPixels& page, const TRect&
     const TRect block = Intersect(Intersect(moved, dest), client);
     return {block, block.Left - dx, block.Top - dy};
 }
+
+// The pixels of a bitmap's rows that are not its transparent colour, as runs: a colour-keyed draw
+// copies these and reads neither the key nor the page under it.
+struct TOpaqueRun {
+    int Left = 0;
+    int Count = 0;
+};
+
+struct TOpaqueRuns {
+    std::vector<TOpaqueRun> Runs;
+    // Row y's runs are Runs[RowStart[y]] up to Runs[RowStart[y + 1]], left to right.
+    std::vector<std::size_t> RowStart;
+};
 
 class TBitmap {
 public:
@@ -74,16 +98,43 @@ public:
     bool Transparent() const { return transparent_; }
     void SetTransparent(bool value) { transparent_ = value; }
     TColor TransparentColor() const { return transparentColor_; }
-    void SetTransparentColor(TColor value) { transparentColor_ = value; }
+    void SetTransparentColor(TColor value)
+    {
+        runsValid_ = runsValid_ && value == transparentColor_;
+        transparentColor_ = value;
+    }
 
-    std::uint32_t* Row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
+    // Writable pixels: the opaque runs are made again before the next use. A pointer taken here is
+    // for writing before that use, not after it.
+    std::uint32_t* Row(int y)
+    {
+        runsValid_ = false;
+        return pixels_.data() + static_cast<std::size_t>(y) * width_;
+    }
     const std::uint32_t* Row(int y) const { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
-    TPixels Pixels() { return {pixels_.data(), width_, height_, width_}; }
+    TPixels Pixels()
+    {
+        runsValid_ = false;
+        return {pixels_.data(), width_, height_, width_};
+    }
+
+    // The runs for the present transparent colour, made on first use after the pixels or the
+    // colour changed: a picture makes them as it is loaded, so drawing never does.
+    const TOpaqueRuns& OpaqueRuns() const
+    {
+        if (!runsValid_)
+            MakeOpaqueRuns();
+        return runs_;
+    }
 
 private:
+    void MakeOpaqueRuns() const;
+
     int width_ = 0;
     int height_ = 0;
     bool transparent_ = false;
     TColor transparentColor_ = clFuchsia;
     std::vector<std::uint32_t> pixels_;
+    mutable TOpaqueRuns runs_;
+    mutable bool runsValid_ = false;
 };

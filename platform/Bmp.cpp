@@ -781,7 +781,7 @@ TBitmap DecodeBmp(const std::uint8_t* data, std::size_t size, std::int64_t maxPi
     return ReadStaged(source, maxPixels);
 }
 
-void WriteBmp24(const std::string& fileName, const TPixels& pixels)
+std::vector<std::uint8_t> EncodeBmp24(const TPixels& pixels)
 {
     const std::uint64_t width = static_cast<std::uint64_t>(std::max(pixels.Width, 0));
     const std::uint64_t height = static_cast<std::uint64_t>(std::max(pixels.Height, 0));
@@ -790,7 +790,7 @@ void WriteBmp24(const std::string& fileName, const TPixels& pixels)
     constexpr std::uint32_t headersSize = FileHeaderSize + InfoHeaderSize;
     // The header's size fields are 32 bits wide.
     if (dataSize + headersSize > UINT32_MAX)
-        throw Exception("Cannot create file " + fileName + ": " + std::generic_category().message(EFBIG));
+        throw Exception(std::generic_category().message(EFBIG));
 
     std::vector<std::uint8_t> bytes(headersSize + dataSize);
     std::uint8_t* h = bytes.data();
@@ -816,6 +816,17 @@ void WriteBmp24(const std::string& fileName, const TPixels& pixels)
             out[3 * x + 1] = static_cast<std::uint8_t>(s[x] >> 8);
             out[3 * x + 2] = static_cast<std::uint8_t>(s[x] >> 16);
         }
+    }
+    return bytes;
+}
+
+void WriteBmp24(const std::string& fileName, const TPixels& pixels)
+{
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = EncodeBmp24(pixels);
+    } catch (const Exception& e) {
+        throw Exception("Cannot create file " + fileName + ": " + e.Message());
     }
     WriteWholeFile(fileName, bytes.data(), bytes.size());
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/Bitmap.h"
 
@@ -44,6 +45,10 @@ TBitmap DecodeBmp(const std::uint8_t* data, std::size_t size, std::int64_t maxPi
 // or a device raises EFOpenError at once, as does a file that cannot be opened, with the name
 // exactly as passed. The reader's own failures carry the name as their FileName.
 TBitmap LoadBmpFile(const std::string& fileName);
+
+// The bytes of a 24-bit, bottom-up BI_RGB file of the pixels. Raises Exception with EFBIG's reason
+// where the picture is too large for the format's 32-bit sizes.
+std::vector<std::uint8_t> EncodeBmp24(const TPixels& pixels);
 
 // Writes 24-bit, bottom-up BI_RGB. Raises Exception("Cannot create file NAME: REASON") on failure,
 // also at once when the name is a FIFO, a folder or a device (see OutputFile).

@@ -75,6 +75,28 @@ inline void WriteWholeFile(const std::string& fileName, const std::uint8_t* data
     file.Commit();
 }
 
+// A folder that a writer fills with new files, one after another, never replacing or reaching
+// through anything already there: a name that is taken, by a file or a symbolic link planted in
+// the folder, fails rather than being written through. The folder is opened once, so that what
+// its name stands for cannot change under the writer. Names are UTF-8.
+class NewFilesFolder final {
+public:
+    // Raises Exception("Cannot write to folder NAME: REASON") where it is not a folder this
+    // process may make files in.
+    explicit NewFilesFolder(const std::string& folderName);
+    ~NewFilesFolder();
+    NewFilesFolder(const NewFilesFolder&) = delete;
+    NewFilesFolder& operator=(const NewFilesFolder&) = delete;
+
+    // Makes the file `name` in the folder with exactly these bytes. Raises
+    // Exception("Cannot create file FOLDER/NAME: REASON"), and leaves no part of it behind.
+    void Create(const std::string& name, const std::uint8_t* data, std::size_t size);
+
+private:
+    std::string folderName_;
+    std::intptr_t handle_; // the folder's descriptor; on Windows unused, the name is kept
+};
+
 // Bytes to standard output as they are, with no translation of line ends. Raises
 // Exception("Cannot write to standard output") when they cannot all be written.
 void WriteStandardOutput(const std::uint8_t* data, std::size_t size);

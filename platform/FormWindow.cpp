@@ -4,7 +4,7 @@
 #include "platform/Pace.h"
 #include "platform/SysUtils.h"
 #include "platform/WindowSystem.h"
-#include "platform/WindowSystems.h"
+#include "platform/WindowSystemChoice.h"
 
 namespace {
 
@@ -42,6 +42,16 @@ std::unique_ptr<TPageMemory> TFormWindow::AllocatePage(int width, int height)
     if (std::unique_ptr<TPageMemory> page = system_.AllocatePage(width, height))
         return page;
     return AllocateHeapPage(width, height);
+}
+
+bool TFormWindow::Minimise()
+{
+    return native_->Minimise();
+}
+
+bool TFormWindow::InView()
+{
+    return native_->InView();
 }
 
 TRefreshClock* TFormWindow::ClockInView()

@@ -24,6 +24,9 @@ public:
 
     TForm& Form() const { return form_; }
     void Show();
+    // The native window's Minimise and InView.
+    bool Minimise();
+    bool InView();
     // A repaint of part of the client area; requests merge until the next repaint.
     void Invalidate(const TRect& rect);
     // Page memory the display reads directly where it can, heap memory otherwise.

@@ -7,7 +7,7 @@
 #include "platform/FormWindow.h"
 #include "platform/Pace.h"
 #include "platform/WindowSystem.h"
-#include "platform/WindowSystems.h"
+#include "platform/WindowSystemChoice.h"
 
 namespace {
 
@@ -141,6 +141,16 @@ void TForm::InvalidateRect(const TRect& rect)
 {
     if (window_ != nullptr)
         window_->Invalidate(rect);
+}
+
+bool TForm::Minimise()
+{
+    return window_ != nullptr && window_->Minimise();
+}
+
+bool TForm::InView() const
+{
+    return window_ != nullptr && window_->InView();
 }
 
 std::unique_ptr<TPageMemory> TForm::AllocatePage(int width, int height)

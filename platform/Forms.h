@@ -141,6 +141,12 @@ public:
     bool Showing() const { return window_ != nullptr; }
     // Asks for a repaint of part of the client area; requests merge until the next repaint.
     void InvalidateRect(const TRect& rect);
+    // Asks for the window minimised, as its minimise box does; false where the form is not shown
+    // or its window system lets no program minimise a window.
+    bool Minimise();
+    // Whether a drawing on the window can reach the screen now: shown, and not minimised as far
+    // as the window system tells.
+    bool InView() const;
 
     const std::vector<TControl*>& Controls() const { return controls_; }
     std::unique_ptr<TPageMemory> AllocatePage(int width, int height);

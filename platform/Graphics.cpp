@@ -1,6 +1,7 @@
 #include "platform/Graphics.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -94,29 +95,43 @@ void CopyRows(std::uint32_t* dst, int dstStride, const std::uint32_t* src, int s
         EndStreaming();
 }
 
-// Written as a select rather than a branch so that the compiler can vectorise it.
-void KeyRows(std::uint32_t* dst, int dstStride, const std::uint32_t* src, int srcStride, int w, int h,
-             std::uint32_t key)
+// A short run is copied with 4-pixel moves, the last of them ending at the run's end even where
+// it overlaps the one before: the runs of a sprite's row are a few pixels to a few dozen long, and
+// a call to memcpy for each costs more than the copy.
+void CopyRun(std::uint32_t* dst, const std::uint32_t* src, int n)
 {
-    for (int row = 0; row < h; ++row) {
-        std::uint32_t* d = dst + static_cast<std::ptrdiff_t>(row) * dstStride;
-        const std::uint32_t* s = src + static_cast<std::ptrdiff_t>(row) * srcStride;
-        for (int i = 0; i < w; ++i)
-            d[i] = s[i] == key ? d[i] : s[i];
+#if defined(__SSE2__)
+    if (n >= 4) {
+        int i = 0;
+        for (; i + 4 < n; i += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 4),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n - 4)));
+        return;
     }
+#endif
+    for (int i = 0; i < n; ++i)
+        dst[i] = src[i];
 }
 
-// The same for a page just written straight to memory: none of its lines is in the cache, and the
-// select would read every one back and wait for it. A branch only writes.
-void KeyRowsOntoStreamed(std::uint32_t* dst, int dstStride, const std::uint32_t* src, int srcStride, int w,
-                         int h, std::uint32_t key)
+// The bitmap's rows sy.. and columns sx.. onto a w x h block at dst: only its opaque runs, cut to
+// the columns drawn. Writes without reading the page, which matters most on a page just written
+// straight to memory, whose lines the cache would have to fetch back first.
+void KeyRuns(std::uint32_t* dst, int dstStride, const TBitmap& bitmap, int sx, int sy, int w, int h)
 {
+    const TOpaqueRuns& runs = bitmap.OpaqueRuns();
+    const int right = sx + w;
     for (int row = 0; row < h; ++row) {
         std::uint32_t* d = dst + static_cast<std::ptrdiff_t>(row) * dstStride;
-        const std::uint32_t* s = src + static_cast<std::ptrdiff_t>(row) * srcStride;
-        for (int i = 0; i < w; ++i)
-            if (s[i] != key)
-                d[i] = s[i];
+        const std::uint32_t* s = bitmap.Row(sy + row);
+        const std::size_t end = runs.RowStart[static_cast<std::size_t>(sy + row) + 1];
+        for (std::size_t k = runs.RowStart[static_cast<std::size_t>(sy + row)]; k < end; ++k) {
+            const int left = std::max(runs.Runs[k].Left, sx);
+            const int stop = std::min(runs.Runs[k].Left + runs.Runs[k].Count, right);
+            if (left < stop)
+                CopyRun(d + (left - sx), s + left, stop - left);
+        }
     }
 }
 
@@ -161,14 +176,10 @@ void TCanvas::Draw(int x, int y, const TBitmap* graphic)
     if (!Clip(x, y, w, h, sx, sy, target_.Width, target_.Height))
         return;
     Prepare({x, y, x + w, y + h}, !graphic->Transparent());
-    const std::uint32_t* src = graphic->Row(sy) + sx;
-    if (graphic->Transparent() && Streaming())
-        KeyRowsOntoStreamed(target_.Row(y) + x, target_.Stride, src, graphic->Width(), w, h,
-                            graphic->TransparentColor());
-    else if (graphic->Transparent())
-        KeyRows(target_.Row(y) + x, target_.Stride, src, graphic->Width(), w, h, graphic->TransparentColor());
+    if (graphic->Transparent())
+        KeyRuns(target_.Row(y) + x, target_.Stride, *graphic, sx, sy, w, h);
     else
-        CopyRows(target_.Row(y) + x, target_.Stride, src, graphic->Width(), w, h, Streaming());
+        CopyRows(target_.Row(y) + x, target_.Stride, graphic->Row(sy) + sx, graphic->Width(), w, h, Streaming());
     Changed({x, y, x + w, y + h});
 }
 
@@ -226,6 +237,7 @@ void TCanvas::MoveAndCover(const TRect& block, bool opaque)
         if (carry_.Pending())
             carry_.Finish(target_);
         memory_->Move();
+        memory_->Drawing();
         const TPixels moved = memory_->Pixels();
         if (moved.Data != target_.Data) {
             carry_.Begin(target_, memory_->Streaming());
@@ -302,46 +314,88 @@ void TPageCarry::CopyRow(const TPixels& to, int y, const TRun& drawn) const
                streaming_);
 }
 
-void TStoreChooser::Presented(Clock::time_point now)
+void TStoreChooser::Composed(Clock::duration time)
 {
-    const bool started = last_ != Clock::time_point{};
-    const Clock::duration period = now - last_;
-    last_ = now;
-    if (!started)
-        return;
-    // The sample is the stage's last frames.
-    if (countdown_ <= Sample)
-        periods_[static_cast<std::size_t>(Sample - countdown_)] = period;
-    if (--countdown_ > 0)
-        return;
-    const Clock::duration median = Median();
-    if (phase_ == TPhase::Steady) {
-        steadyMedian_ = median;
-        phase_ = TPhase::Trial;
-        streaming_ = !streaming_;
-        countdown_ = Settle + Sample;
+    if (settle_ > 0) {
+        --settle_;
         return;
     }
-    // The other way stays only when it is clearly faster: both samples are noisy.
-    if (!(median * 10 < steadyMedian_ * 9))
-        streaming_ = !streaming_;
-    phase_ = TPhase::Steady;
-    countdown_ = Interval;
+    sample_[static_cast<std::size_t>(measured_)] = time;
+    if (++measured_ < Sample)
+        return;
+    measured_ = 0;
+    const Clock::duration median = Median();
+    Clock::duration& mine = known_[streaming_ ? 1 : 0];
+    const Clock::duration before = mine;
+    const Clock::duration other = known_[streaming_ ? 0 : 1];
+    mine = median;
+    if (phase_ == TPhase::Trial) {
+        // The way tried stays only when it is clearly faster: both samples are noisy.
+        const bool kept = median * 10 < other * 9;
+        if (OnTrial)
+            OnTrial({streaming_, median, other, kept});
+        phase_ = TPhase::Steady;
+        if (kept) {
+            gap_ = Recheck;
+        } else {
+            streaming_ = !streaming_;
+            settle_ = Settle;
+            gap_ = std::min(gap_ * 2, Interval);
+        }
+        untilTrial_ = gap_;
+        return;
+    }
+    untilTrial_ -= Sample;
+    // This way composes a quarter slower than it did, or than the other way was last seen to: the
+    // machine has changed, and what is known of the other way may no longer hold.
+    const bool changed = before * 5 < median * 4 || other * 5 < median * 4;
+    if (untilTrial_ <= 0 || other == Clock::duration::zero() || changed)
+        StartTrial();
+}
+
+void TStoreChooser::StartTrial()
+{
+    phase_ = TPhase::Trial;
+    streaming_ = !streaming_;
+    settle_ = Settle;
 }
 
 // The median, not the mean: one frame that waited for the processor says nothing about the way
 // the page was written.
-TStoreChooser::Clock::duration TStoreChooser::Median()
+TStoreChooser::Clock::duration TStoreChooser::Median() const
 {
-    std::array<Clock::duration, Sample> sorted = periods_;
+    std::array<Clock::duration, Sample> sorted = sample_;
     std::nth_element(sorted.begin(), sorted.begin() + Sample / 2, sorted.end());
     return sorted[Sample / 2];
+}
+
+void TPageMemory::HandedOver()
+{
+    if (drawing_) {
+        stores_.Composed(TStoreChooser::Clock::now() - drawingSince_);
+        drawing_ = false;
+    }
+    streaming_ = stores_.Streaming();
+}
+
+void TPageMemory::TraceStores(const char* page)
+{
+    stores_.OnTrial = [page](const TStoreChooser::TTrial& trial) {
+        const auto us = [](TStoreChooser::Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); };
+        const char* tried = trial.Streaming ? "straight to memory" : "through the cache";
+        const char* other = trial.Streaming ? "through the cache" : "straight to memory";
+        std::fprintf(stderr, "torvani trace: %s written %s composes in %.1f us, %s in %.1f us: %s\n", page, tried,
+                     us(trial.Tried), other, us(trial.Against),
+                     trial.Kept ? "the way tried stays" : "back to the other");
+    };
 }
 
 void TPicture::LoadFromFile(const std::string& fileName)
 {
     graphic_.reset();
     graphic_ = std::make_unique<TBitmap>(LoadBmpFile(fileName));
+    // Made here, once, rather than at the first draw, which would be in the middle of a frame.
+    graphic_->OpaqueRuns();
 }
 
 TBitmap* TPicture::Bitmap()

@@ -19,6 +19,60 @@ public:
     virtual void CopyFrom(const TRect& dest, const TCanvas& source, const TRect& sourceRect) = 0;
 };
 
+// Picks, by measuring, how a page that another processor reads is written. Written through the
+// cache, the page moves from our cache to the reader's, which is cheapest while the two share one.
+// Where they do not, every line we write must first be taken back from the reader, and writing
+// straight to memory is faster. Which holds is up to where the machine runs the two processes, and
+// it changes while they run. So it judges each way by what the way changes, the time a frame takes
+// to compose, from its first drawing to its hand-over and without the waits for a buffer or for the
+// screen; every so often a few frames try the other way, and the faster way stays. No choice lasts
+// on a trial that met a slow phase of the machine: a way just taken is tried against the one it
+// replaced again soon, then less and less often; and the other way is tried at once when the way in
+// use composes clearly slower than it did, or than the other was last seen to.
+class TStoreChooser {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // Once a frame: the time it took to compose.
+    void Composed(Clock::duration time);
+    bool Streaming() const { return streaming_; }
+
+    // What a trial found: the way tried, its median compose time and the other's just before; and
+    // whether the way tried stays.
+    struct TTrial {
+        bool Streaming = false;
+        Clock::duration Tried{}, Against{};
+        bool Kept = false;
+    };
+    // Raised at the end of every trial.
+    std::function<void(const TTrial&)> OnTrial;
+
+    // Frames in a trial and in the sample it is set against; the first few frames after a switch
+    // still pay for the other way's cache state and are not counted.
+    static constexpr int Sample = 16;
+    static constexpr int Settle = 3;
+    // Frames between trials while the way in use holds; after a switch, the first trial of the way
+    // left comes after Recheck frames, and each one it loses doubles the time to the next.
+    static constexpr int Interval = 2048;
+    static constexpr int Recheck = 4 * Sample;
+
+private:
+    enum class TPhase { Steady, Trial };
+    Clock::duration Median() const;
+    void StartTrial();
+
+    TPhase phase_ = TPhase::Steady;
+    bool streaming_ = false;
+    // Frames left out before the next sample: the page's first frames are no guide either.
+    int settle_ = Settle;
+    std::array<Clock::duration, Sample> sample_{};
+    int measured_ = 0;
+    // The last median of each way, cached and streaming; zero until measured.
+    std::array<Clock::duration, 2> known_{};
+    int untilTrial_ = 0;
+    int gap_ = Interval;
+};
+
 // Pixel memory for a page: plain heap memory, or memory the display reads directly. The display
 // may go on reading a page after it was handed over; such memory has more than one buffer, and the
 // page moves to one the display is done with before it is drawn on again.
@@ -35,45 +89,31 @@ public:
     // True while opaque copies onto the page go straight to memory, past the cache: see
     // TStoreChooser.
     bool Streaming() const { return streaming_; }
+    // The canvas's word before each drawing, once the page has a buffer to draw on: the first
+    // drawing after a hand-over starts the frame's compose time.
+    void Drawing()
+    {
+        if (!drawing_) {
+            drawing_ = true;
+            drawingSince_ = TStoreChooser::Clock::now();
+        }
+    }
 
 protected:
+    // For memory the display reads, as the page is handed over: the compose time of a page drawn
+    // on since the last hand-over goes to the chooser, and the page takes the chooser's way for
+    // the next frame. A page handed over again without a drawing says nothing of either way.
+    void HandedOver();
+    // Has every trial of the chooser told on standard error, for a trace.
+    void TraceStores(const char* page);
+
     bool inFlight_ = false;
     bool streaming_ = false;
-};
-
-// Picks, by measuring, how a page that another processor reads is written. Written through the
-// cache, the page moves from our cache to the reader's, which is cheapest while the two share one.
-// Where they do not, every line we write must first be taken back from the reader, and writing
-// straight to memory is faster. Which holds is up to where the machine runs the two processes, and
-// it changes while they run; so every so often a few frames try the other way, and the faster way
-// stays.
-class TStoreChooser {
-public:
-    using Clock = std::chrono::steady_clock;
-
-    // Once a frame, when the page is handed over.
-    void Presented(Clock::time_point now);
-    bool Streaming() const { return streaming_; }
-
-    // Frames in a trial and in the sample it is set against; the first few frames after a switch
-    // still pay for the other way's cache state and are not counted.
-    static constexpr int Sample = 16;
-    static constexpr int Settle = 3;
-    // Frames between trials.
-    static constexpr int Interval = 2048;
+    TStoreChooser stores_;
 
 private:
-    enum class TPhase { Steady, Trial };
-    Clock::duration Median();
-
-    TPhase phase_ = TPhase::Steady;
-    bool streaming_ = false;
-    // Frames to go until the next step: the first trial comes early, the page's start is no guide.
-    int countdown_ = Settle + Sample;
-    Clock::time_point last_{};
-    std::array<Clock::duration, Sample> periods_{};
-    int measured_ = 0;
-    Clock::duration steadyMedian_{};
+    bool drawing_ = false;
+    TStoreChooser::Clock::time_point drawingSince_{};
 };
 
 // What a page that moved to another buffer still needs from the one it left. Per row it keeps the
@@ -138,8 +178,11 @@ private:
     // Before drawing on a block of the target: off a buffer the display reads, and up to date there.
     void Prepare(const TRect& block, bool opaque)
     {
-        if (memory_ != nullptr && (memory_->InFlight() || carry_.Pending()))
+        if (memory_ == nullptr)
+            return;
+        if (memory_->InFlight() || carry_.Pending())
             MoveAndCover(block, opaque);
+        memory_->Drawing();
     }
     void MoveAndCover(const TRect& block, bool opaque);
     void Changed(const TRect& rect);

@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "platform/WindowSystem.h"
-#include "platform/WindowSystems.h"
+#include "platform/WindowSystemChoice.h"
 
 void TPace::Hold(TRefreshClock* clock)
 {

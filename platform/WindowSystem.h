@@ -1,10 +1,13 @@
 // What a window system implements, and all it must do. A window system is one folder under
-// platform/ (x11/, win32/, and reference/, the smallest one, which is the template to copy), and
-// only those folders include a window system's headers. It fills in the three classes below; what
-// every window system does alike is done once above them, in platform/FormWindow.* (the block copy,
-// the repaint's erase, paint and holds, the pace), platform/WindowSystems.* (which one runs, the
-// trace) and platform/WindowCommon.* (layout, the box's layout, the close request), and a window
-// system calls those rather than doing it again.
+// platform/ (x11/, wayland/, win32/, and reference/, the smallest one, which is the template to
+// copy), and only those folders include a window system's headers; docs/porting.md says what a new
+// one adds. It fills in the three classes below and its record (platform/WindowSystemRecord.h);
+// what every window system does alike is done once above them, and a window system calls it rather
+// than doing it again: platform/FormWindow.* (the block copy, the repaint's erase, paint and holds,
+// the pace), platform/WindowSystemChoice.* (which one runs, the trace), platform/WindowCommon.*
+// (the drawing report, the block's part in view, the close request), platform/Scaling.h (the
+// layout's scale), platform/TabOrder.h (the order the boxes are made and walked in),
+// platform/ExceptionBoxLayout.h and platform/KeptException.h.
 //
 // Required: every pure virtual function. Optional: the others; their defaults say what the common
 // layer does in their place.
@@ -15,7 +18,12 @@
 #include <string>
 
 #include "platform/Graphics.h"
+#include "platform/ExceptionBoxLayout.h"
+#include "platform/KeptException.h"
+#include "platform/Scaling.h"
+#include "platform/TabOrder.h"
 #include "platform/WindowCommon.h"
+#include "platform/WindowSystemRecord.h"
 
 class TForm;
 class TFormWindow;
@@ -52,11 +60,12 @@ public:
 // Duties beside the functions:
 // - The window: the form's caption; its client area the form's ClientWidth × ClientHeight scaled
 //   by ScaledToText at the text height of the form's font on this desktop (larger where it is set
-//   for larger text); fixed in size, with a close and a minimise box and no maximise box, where
-//   the window system lets a program say so; the form's Icon as its icon where windows carry one
-//   (TWindowSystemTraits::CarriesWindowIcon); its outer top-left corner at the form's Left, Top
-//   where the window system places windows on a program's word (TWindowSystemTraits::PlacesWindows);
-//   the background in the form's Color.
+//   for larger text, unless its record says it cannot follow it: TWindowSystemLimit::TextScale);
+//   fixed in size, with a close and a minimise box and no maximise box, where the window system
+//   lets a program say so; the form's Icon as its icon, unless its record says it cannot
+//   (TWindowSystemLimit::WindowIcon); its outer top-left corner at the form's Left, Top, unless its
+//   record says it cannot place windows (TWindowSystemLimit::Placement); the background in the
+//   form's Color.
 // - Font: the form's font (FontHeight, its design face "MS Sans Serif" or a face of the same pixel
 //   height where that does not exist, as Liberation Sans or Tahoma) at ScaledToText of its height.
 // - Check boxes: made in CheckBoxesInTabOrder's order at their scaled place, the first visible
@@ -98,7 +107,7 @@ public:
     // after Put returns, the window system keeps the page in flight (TPageMemory's InFlight) until
     // it is done, so that the canvas moves the page to another buffer before drawing on it again:
     // no drawing may change a page that is still on its way. Page memory that is written past the
-    // cache (TPageMemory::Streaming) feeds its TStoreChooser once per page handed over.
+    // cache (TPageMemory::Streaming) tells its TStoreChooser of every page handed over.
     virtual void Put(TPageMemory& memory, const TPixels& pixels, int left, int top, const TRect& dest) = 0;
     // Fills part of the client area with the form's colour, and draws again whatever of the check
     // boxes that covers.
@@ -108,6 +117,9 @@ public:
     // with is never seen).
     virtual void Push() = 0;
 
+    // Optional. Asks for the window minimised, as its minimise box does, for the benchmarks that
+    // measure a window out of view; false where the program cannot.
+    virtual bool Minimise() { return false; }
     // Optional. The window's refresh clock; null where it has none, and the common layer's timer
     // paces instead.
     virtual TRefreshClock* Clock() { return nullptr; }
@@ -120,23 +132,14 @@ public:
     }
 };
 
-// What differs between window systems by design, for the programs and the tests that ask.
-struct TWindowSystemTraits {
-    // A program's word places its windows (X11, Win32); elsewhere the desktop places them.
-    bool PlacesWindows = true;
-    // Windows carry an icon of their own; elsewhere the desktop finds it by the program's name.
-    bool CarriesWindowIcon = true;
-};
-
-// One window system, connected: made by its entry's Connect in platform/WindowSystems.cpp, once a
+// One window system, connected: made by its entry's Connect (platform/WindowSystemRecord.h), once a
 // process, and kept until the process ends, so that page memory may outlive its window.
 class TWindowSystem {
 public:
     virtual ~TWindowSystem() = default;
 
-    // "x11", "win32": the name TORVANI_WINDOW_SYSTEM takes.
-    virtual std::string Name() const = 0;
-    virtual TWindowSystemTraits Traits() const { return {}; }
+    // What the program knows of it before connecting: its name, and what it cannot do by design.
+    virtual const TWindowSystemRecord& Record() const = 0;
 
     // The form's window, not shown yet, made by the form's TFormWindow (`owner`), which it calls
     // back for the repaint. Raises EOutOfResources when it cannot be made.

@@ -182,6 +182,67 @@ TEST(CanvasDrawKey, ClippedTransparentDrawKeysTheRightPixels)
     }));
 }
 
+// Rows of every shape a keyed draw copies in runs: none, one whole row, single pixels, and runs of
+// one to nine at either end and in between, on a sprite wider than the canvas; drawn at every
+// place where any of it shows, so that the clipping cuts each run at each pixel.
+TEST(CanvasDrawKey, EveryRunShapeMatchesAPixelByPixelKeyWherePlaced)
+{
+    const char* const rows[] = {
+        "_____________", // all key
+        "XXXXXXXXXXXXX", // all opaque
+        "X_X_X_X_X_X_X",
+        "XXXXXXXXX___X",
+        "_XXXX_XXXXX__",
+        "__XXX_XX___XX",
+        "X____________",
+    };
+    const int width = 13, height = static_cast<int>(std::size(rows));
+    TBitmap sprite = Numbered(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (rows[y][x] == '_')
+                sprite.Row(y)[x] = clFuchsia;
+    sprite.SetTransparent(true);
+    for (int y = -height; y <= CanvasHeight; ++y)
+        for (int x = -width; x <= CanvasWidth; ++x) {
+            SCOPED_TRACE(::testing::Message() << "at " << x << ", " << y);
+            Target t;
+            t.canvas.Draw(x, y, &sprite);
+            ExpectResult(t, PerPixel([&](int cx, int cy) -> std::optional<std::uint32_t> {
+                const int sx = cx - x, sy = cy - y;
+                if (sx < 0 || sy < 0 || sx >= width || sy >= height)
+                    return std::nullopt;
+                return rows[sy][sx] == '_' ? Back : sprite.Row(sy)[sx];
+            }));
+            if (HasFailure())
+                return;
+        }
+}
+
+// A keyed bitmap drawn once and then changed draws as it is now, not as it was at the first draw.
+TEST(CanvasDrawKey, ChangedPixelsShowAtTheNextDraw)
+{
+    TBitmap sprite = Numbered(6, 2);
+    sprite.Row(0)[1] = clFuchsia;
+    sprite.SetTransparent(true);
+    Target first;
+    first.canvas.Draw(0, 0, &sprite);
+    EXPECT_EQ(first.bitmap.Row(0)[1], Back);
+
+    const TBitmap before = sprite;
+    sprite.Row(0)[1] = 0x123456;
+    sprite.Row(1)[4] = clFuchsia;
+    Target second;
+    second.canvas.Draw(0, 0, &sprite);
+    EXPECT_EQ(second.bitmap.Row(0)[1], 0x123456u);
+    EXPECT_EQ(second.bitmap.Row(1)[4], Back);
+
+    // A copy taken before the change keeps the old pixels and draws them.
+    Target copy;
+    copy.canvas.Draw(0, 0, &before);
+    EXPECT_EQ(PixelsOf(copy.bitmap), PixelsOf(first.bitmap));
+}
+
 TEST(CanvasDrawNothing, NullOrEmptyGraphicDrawsNothing)
 {
     const TBitmap empty;

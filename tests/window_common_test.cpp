@@ -1,6 +1,7 @@
-// What both window systems take from the toolkit-free half of the seam: the scaled layout's
-// rounding, the check boxes' tab order, the close request, the block copy and its report, the
-// exception box's layout, and the hand-over of an exception out of a window system's dispatch.
+// What every window system takes from the toolkit-free half of the seam: the scaled layout's
+// rounding, the check boxes' tab order and the Tab walk, the rectangles' union, the close request,
+// the block copy and its report, the exception box's layout, and the hand-over of an exception out
+// of a window system's dispatch.
 #include <climits>
 #include <stdexcept>
 #include <vector>
@@ -8,6 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/Forms.h"
+#include "platform/ExceptionBoxLayout.h"
+#include "platform/KeptException.h"
+#include "platform/Scaling.h"
+#include "platform/TabOrder.h"
 #include "platform/WindowCommon.h"
 
 namespace {
@@ -52,6 +57,36 @@ TEST_F(HiddenForms, CheckBoxesComeInTabOrderTiesKeptAsMade)
     const std::vector<TCheckBox*> expected{&firstTie, &secondTie, &late};
     EXPECT_EQ(CheckBoxesInTabOrder(*mainForm), expected);
     EXPECT_TRUE(CheckBoxesInTabOrder(*otherForm).empty());
+}
+
+// Tab and Shift+Tab walk round past either end, over the hidden boxes, and come back to the
+// focused box when it is the only one shown.
+TEST(WindowCommon, TabWalksTheVisibleBoxesRound)
+{
+    struct Row {
+        std::vector<bool> visible;
+        int focus, step, next;
+    };
+    const Row rows[] = {
+        {{true, true, true}, 0, 1, 1},   {{true, true, true}, 2, 1, 0},   {{true, true, true}, 0, -1, 2},
+        {{true, false, true}, 0, 1, 2},  {{true, false, true}, 2, -1, 0}, {{false, true, false}, 1, 1, 1},
+        {{false, false, false}, 0, 1, -1}, {{true, true}, -1, 1, 0},      {{}, -1, 1, -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << "focus " << row.focus << ", step " << row.step);
+        EXPECT_EQ(NextInTabOrder(static_cast<int>(row.visible.size()), row.focus, row.step,
+                                 [&](int i) { return static_cast<bool>(row.visible.at(i)); }),
+                  row.next);
+    }
+}
+
+TEST(WindowCommon, UnionLeavesOutEmptyRectangles)
+{
+    const TRect a{10, 20, 30, 40}, b{25, 5, 50, 35}, empty{100, 100, 100, 200};
+    EXPECT_EQ(Union(a, b), (TRect{10, 5, 50, 40}));
+    EXPECT_EQ(Union(a, empty), a);
+    EXPECT_EQ(Union(empty, b), b);
+    EXPECT_TRUE(Union(TRect{}, empty).IsEmpty());
 }
 
 TEST_F(HiddenForms, OnlyTheMainFormsCloseEndsTheProgram)

@@ -318,6 +318,48 @@ void OutputFile::Fail(const std::string& reason)
     throw Exception("Cannot create file " + fileName_ + ": " + reason);
 }
 
+NewFilesFolder::NewFilesFolder(const std::string& folderName) : folderName_(folderName), handle_(-1)
+{
+    IgnoreFileSizeSignal();
+    if (folderName.find('\0') != std::string::npos)
+        throw Exception("Cannot write to folder " + folderName + ": " + Reason(EINVAL));
+    handle_ = ::open(folderName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle_ < 0 || ::faccessat(static_cast<int>(handle_), ".", W_OK | X_OK, AT_EACCESS) != 0) {
+        const int error = errno;
+        if (handle_ >= 0)
+            ::close(static_cast<int>(handle_));
+        handle_ = -1;
+        throw Exception("Cannot write to folder " + folderName + ": " + Reason(error));
+    }
+}
+
+NewFilesFolder::~NewFilesFolder()
+{
+    if (handle_ >= 0)
+        ::close(static_cast<int>(handle_));
+}
+
+void NewFilesFolder::Create(const std::string& name, const std::uint8_t* data, std::size_t size)
+{
+    const std::string shown = folderName_ + "/" + name;
+    const int folder = static_cast<int>(handle_);
+    if (name.empty() || name.find('/') != std::string::npos || name.find('\0') != std::string::npos)
+        throw Exception("Cannot create file " + shown + ": " + Reason(EINVAL));
+    // O_EXCL with O_CREAT refuses any name already there, a symbolic link included, and never
+    // follows one; O_NOFOLLOW says so once more.
+    const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw Exception("Cannot create file " + shown + ": " + Reason(errno));
+    const bool written = WriteFully(fd, data, size);
+    const int error = errno;
+    // A failing close (a full disk on some file systems) is a failed write.
+    if (::close(fd) != 0 || !written) {
+        const int reason = written ? errno : error;
+        ::unlinkat(folder, name.c_str(), 0);
+        throw Exception("Cannot create file " + shown + ": " + Reason(reason));
+    }
+}
+
 void WriteStandardOutput(const std::uint8_t* data, std::size_t size)
 {
     IgnoreFileSizeSignal();

@@ -1,5 +1,6 @@
 #include "platform/wayland/Page.h"
 
+#include "platform/WindowSystemChoice.h"
 #include "platform/wayland/WaylandWindowSystem.h"
 
 std::unique_ptr<TWaylandPage> TWaylandPage::Create(int width, int height)
@@ -12,6 +13,8 @@ std::unique_ptr<TWaylandPage> TWaylandPage::Create(int width, int height)
         buffer.OnRelease = Released;
         buffer.Owner = page.get();
     }
+    if (TracingStores())
+        page->TraceStores("the Wayland page");
     return page;
 }
 
@@ -34,8 +37,7 @@ void TWaylandPage::Completed()
 {
     latest_ = current_;
     latestPixels_ = buffers_[current_].Pixels();
-    stores_.Presented(std::chrono::steady_clock::now());
-    streaming_ = stores_.Streaming();
+    HandedOver();
     Update();
 }
 

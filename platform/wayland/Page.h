@@ -41,6 +41,4 @@ private:
     int current_ = 0;
     int latest_ = -1; // complete and not yet shown; -1 for none
     TPixels latestPixels_;
-    // How the canvas writes the buffers, timed by the pages completed.
-    TStoreChooser stores_;
 };

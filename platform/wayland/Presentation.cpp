@@ -5,7 +5,7 @@
 
 #include <wayland-client.h>
 
-#include "platform/WindowSystems.h"
+#include "platform/WindowSystemChoice.h"
 #include "platform/wayland/WaylandWindowSystem.h"
 #include "presentation-time-client-protocol.h"
 

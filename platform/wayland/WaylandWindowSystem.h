@@ -77,12 +77,12 @@ struct TOutput {
     int Scale = 1;
 };
 
+// Defined in Record.cpp.
+extern const TWindowSystemRecord WaylandRecord;
+
 class TWaylandWindowSystem : public TWindowSystem {
 public:
-    std::string Name() const override { return "wayland"; }
-    // A Wayland compositor places every window itself, and a window carries no icon: the desktop
-    // finds it through the desktop entry named after the app_id.
-    TWindowSystemTraits Traits() const override { return {false, false}; }
+    const TWindowSystemRecord& Record() const override { return WaylandRecord; }
     std::unique_ptr<TNativeWindow> MakeWindow(TForm& form, TFormWindow& owner) override;
     std::unique_ptr<TPageMemory> AllocatePage(int width, int height) override;
     void DispatchPending() override;

@@ -21,16 +21,6 @@ constexpr std::int32_t Everywhere = std::numeric_limits<std::int32_t>::max();
 
 libdecor_frame_interface FrameInterface{};
 
-TRect Union(const TRect& a, const TRect& b)
-{
-    if (a.IsEmpty())
-        return b;
-    if (b.IsEmpty())
-        return a;
-    return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-            std::max(a.Bottom, b.Bottom)};
-}
-
 } // namespace
 
 // The text height is the design's: a compositor tells of no text size of its own, and the output's
@@ -132,12 +122,13 @@ void TWaylandWindow::Show()
             system_.Lost();
 }
 
-void TWaylandWindow::Minimize()
+bool TWaylandWindow::Minimise()
 {
     if (frame_ == nullptr)
-        return;
+        return false;
     libdecor_frame_set_minimized(frame_);
     wl_display_flush(system_.Display);
+    return true;
 }
 
 // The content keeps its size whatever the compositor suggests: the window is fixed in size.
@@ -417,14 +408,11 @@ void TWaylandWindow::PointerButton(double x, double y, bool pressed)
 
 void TWaylandWindow::MoveFocus(int step)
 {
-    const int count = static_cast<int>(boxes_.size());
-    for (int i = 1; i <= count; ++i) {
-        const int candidate = ((focus_ + step * i) % count + count) % count;
-        if (boxes_[candidate].Box->Visible()) {
-            bandDirty_ = bandDirty_ || candidate != focus_;
-            focus_ = candidate;
-            return;
-        }
+    const int next = NextInTabOrder(static_cast<int>(boxes_.size()), focus_, step,
+                                    [this](int i) { return boxes_[i].Box->Visible(); });
+    if (next >= 0) {
+        bandDirty_ = bandDirty_ || next != focus_;
+        focus_ = next;
     }
 }
 

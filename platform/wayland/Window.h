@@ -64,8 +64,9 @@ public:
     // Null while the window is unmapped.
     libdecor_frame* Frame() const { return frame_; }
     TForm& Form() const { return form_; }
-    // Asks the compositor to minimise the window, as its title bar's button does.
-    void Minimize();
+    // Asks the compositor to minimise the window, as its title bar's button does; false while it
+    // is unmapped.
+    bool Minimise() override;
     // Takes the window off the screen; Show maps it again, as new.
     void Unmap();
 

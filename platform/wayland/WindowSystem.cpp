@@ -14,7 +14,7 @@
 #include <wayland-client.h>
 
 #include "platform/Forms.h"
-#include "platform/WindowSystems.h"
+#include "platform/WindowSystemChoice.h"
 #include "platform/wayland/Input.h"
 #include "fractional-scale-v1-client-protocol.h"
 #include "presentation-time-client-protocol.h"

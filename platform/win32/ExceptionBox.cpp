@@ -10,7 +10,7 @@
 #include <windows.h>
 
 #include "platform/Forms.h"
-#include "platform/WindowCommon.h"
+#include "platform/ExceptionBoxLayout.h"
 #include "platform/win32/ApplicationWindow.h"
 #include "platform/win32/Process.h"
 #include "platform/win32/Text.h"

@@ -314,6 +314,49 @@ void OutputFile::Fail(const std::string& reason)
     throw Exception("Cannot create file " + fileName_ + ": " + reason);
 }
 
+NewFilesFolder::NewFilesFolder(const std::string& folderName) : folderName_(folderName), handle_(-1)
+{
+    const std::wstring name = FileNameW(folderName);
+    const DWORD attributes = name.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(name.c_str());
+    if (name.empty())
+        throw Exception("Cannot write to folder " + folderName + ": " + ErrnoReason(EINVAL));
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        throw Exception("Cannot write to folder " + folderName + ": " + Reason(GetLastError()));
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        throw Exception("Cannot write to folder " + folderName + ": " + ErrnoReason(ENOTDIR));
+}
+
+NewFilesFolder::~NewFilesFolder() = default;
+
+void NewFilesFolder::Create(const std::string& name, const std::uint8_t* data, std::size_t size)
+{
+    const std::string shown = folderName_ + "/" + name;
+    if (name.empty() || name.find_first_of("/\\:") != std::string::npos)
+        throw Exception("Cannot create file " + shown + ": " + ErrnoReason(EINVAL));
+    const std::wstring wide = FileNameW(shown);
+    if (wide.empty())
+        throw Exception("Cannot create file " + shown + ": " + ErrnoReason(EINVAL));
+    // CREATE_NEW refuses any name already there, a symbolic link included, and never follows one.
+    const HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        throw Exception("Cannot create file " + shown + ": " + Reason(GetLastError()));
+    DWORD error = ERROR_SUCCESS;
+    for (std::size_t done = 0; done < size && error == ERROR_SUCCESS;) {
+        const DWORD wanted = static_cast<DWORD>(std::min(size - done, MaxTransfer));
+        DWORD put = 0;
+        if (!WriteFile(file, data + done, wanted, &put, nullptr) || put == 0)
+            error = put == 0 && GetLastError() == ERROR_SUCCESS ? ERROR_WRITE_FAULT : GetLastError();
+        done += put;
+    }
+    if (!CloseHandle(file) && error == ERROR_SUCCESS)
+        error = GetLastError();
+    if (error != ERROR_SUCCESS) {
+        DeleteFileW(wide.c_str());
+        throw Exception("Cannot create file " + shown + ": " + Reason(error));
+    }
+}
+
 void WriteStandardOutput(const std::uint8_t* data, std::size_t size)
 {
     const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);

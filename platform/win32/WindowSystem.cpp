@@ -11,6 +11,9 @@
 #include "platform/win32/RefreshClock.h"
 #include "platform/win32/Window.h"
 
+// Defined in Record.cpp.
+extern const TWindowSystemRecord Win32Record;
+
 namespace {
 
 // Until the queue is empty; the repaints the system makes up once it is empty come last. What a
@@ -33,7 +36,7 @@ void DispatchQueue()
 
 class TWin32WindowSystem : public TWindowSystem {
 public:
-    std::string Name() const override { return "win32"; }
+    const TWindowSystemRecord& Record() const override { return Win32Record; }
     std::unique_ptr<TNativeWindow> MakeWindow(TForm& form, TFormWindow& owner) override
     {
         return MakeWin32Window(form, owner);

@@ -9,6 +9,7 @@
 
 #include <FL/Fl.H>
 
+#include "platform/WindowSystemChoice.h"
 #include "platform/x11/Display.h"
 #include "platform/x11/RefreshClock.h"
 #include "platform/x11/X11WindowSystem.h"
@@ -61,6 +62,8 @@ std::unique_ptr<TShmPage> TShmPage::Create(Display* display, const XVisualInfo& 
         Fl::add_system_handler(OnSystemEvent, nullptr);
     }
     X11().Pages.push_back(page.get());
+    if (TracingStores())
+        page->TraceStores("the X11 page");
     return page;
 }
 
@@ -168,6 +171,7 @@ void TShmPage::PixmapPresented()
 {
     segments_[current_].presented = true;
     inFlight_ = true;
+    HandedOver();
 }
 
 void TShmPage::PixmapIdle(Pixmap pixmap)
@@ -234,8 +238,7 @@ void TShmPage::Put(Drawable target, GC gc, int sx, int sy, int dx, int dy, int w
                  static_cast<unsigned>(height), True);
     ++segment.busy;
     inFlight_ = true;
-    stores_.Presented(std::chrono::steady_clock::now());
-    streaming_ = stores_.Streaming();
+    HandedOver();
     // Sent now, so that the server copies while we compose the next frame.
     Flush();
 }

@@ -75,6 +75,4 @@ private:
     std::array<TSegment, SegmentCount> segments_{};
     int current_ = 0;
     int sharesPixmaps_ = -1; // whether the server makes pixmaps of segments; -1 until asked
-    // How the canvas writes the segments, timed by the puts.
-    TStoreChooser stores_;
 };

@@ -12,9 +12,12 @@
 class TShmPage;
 class TPresentClock;
 
+// Defined in Record.cpp.
+extern const TWindowSystemRecord X11Record;
+
 class TX11WindowSystem : public TWindowSystem {
 public:
-    std::string Name() const override { return "x11"; }
+    const TWindowSystemRecord& Record() const override { return X11Record; }
     std::unique_ptr<TNativeWindow> MakeWindow(TForm& form, TFormWindow& owner) override;
     std::unique_ptr<TPageMemory> AllocatePage(int width, int height) override;
     void DispatchPending() override;

@@ -1,4 +1,4 @@
-// Where the end-to-end tests of either build find the Linux programs and the bundled pictures.
+// Where the end-to-end tests of every window system find the Linux programs and the bundled pictures.
 #include "E2e.h"
 
 std::string ProgramPath(const std::string& name)

@@ -2,7 +2,8 @@
 // terms: started in a folder on a desktop, its top-level windows found by their captions, what the
 // screen shows of them, a user's keys and clicks, a window manager's close request, and what the
 // desktop reads from a window. The tests in tests/program/ are written once against this; each
-// test binary defines Target() for its build, and says there what its window system cannot do.
+// test binary defines Target() for its build, names its window system, whose record says what it
+// cannot do by design, and says what its desktop cannot do beside that.
 #pragma once
 
 #include <chrono>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "platform/Graphics.h"
+#include "platform/WindowSystemRecord.h"
 #include "support/Process.h"
 
 using namespace std::chrono_literals;
@@ -230,9 +232,22 @@ class TProgramTarget {
 public:
     virtual ~TProgramTarget() = default;
 
+    // The name of the window system the build's program runs on: "x11", "win32", "wayland".
+    virtual const char* WindowSystem() const = 0;
     // Empty when the target can do that; otherwise why it cannot, in one sentence for the test
-    // output ("Wayland places no window: the position is the compositor's").
-    virtual std::string Cannot(TCapability what) const = 0;
+    // output ("Wayland places no window: the position is the compositor's"): the window system's
+    // record for what its design rules out, the desktop's own reason for the rest.
+    std::string Cannot(TCapability what) const
+    {
+        if (const std::optional<TWindowSystemLimit> limit = LimitOf(what)) {
+            const TWindowSystemEntry* entry = FindWindowSystem(WindowSystem());
+            if (entry == nullptr)
+                return std::string("no window system \"") + WindowSystem() + "\" is known to this build";
+            if (std::string why = entry->Record.Cannot(*limit); !why.empty())
+                return why;
+        }
+        return CannotOnDesktop(what);
+    }
     bool Can(TCapability what) const { return Cannot(what).empty(); }
 
     // torvani started in dir with those arguments, and those variables added to its environment,
@@ -254,6 +269,27 @@ public:
     virtual TTestDesktop LargeText(int dpi) const = 0;
     // The desktops the page's presentation is tested on.
     virtual std::vector<TPresentationDesktop> PresentationDesktops() const = 0;
+
+protected:
+    // What the desktop the target starts the program on cannot do, beside the window system's
+    // design; empty where it can.
+    virtual std::string CannotOnDesktop(TCapability) const { return {}; }
+
+private:
+    // The limit of a window system's design a capability stands on, if it is one.
+    static std::optional<TWindowSystemLimit> LimitOf(TCapability what)
+    {
+        switch (what) {
+        case TCapability::Placement:
+            return TWindowSystemLimit::Placement;
+        case TCapability::WindowIcon:
+            return TWindowSystemLimit::WindowIcon;
+        case TCapability::LargeText:
+            return TWindowSystemLimit::TextScale;
+        default:
+            return std::nullopt;
+        }
+    }
 };
 
 const TProgramTarget& Target();

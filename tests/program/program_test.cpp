@@ -1,4 +1,4 @@
-// The real program of either build, started in a folder of its own on a desktop of its target and
+// The real program of every build and window system, started in a folder of its own on a desktop of its target and
 // looked at from outside: its window, what the screen shows, its check box, the exception box,
 // how it ends, and the layout on a desktop with larger text.
 #include <algorithm>

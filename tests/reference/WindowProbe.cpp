@@ -19,17 +19,30 @@ TRect CentreOf(const TRect& rect)
     return {(rect.Left + rect.Right) / 2, (rect.Top + rect.Bottom) / 2, 0, 0};
 }
 
-} // namespace
-
-void ClickCheckBoxAsTheUser()
+// Space goes to the window, as a key does, and the window gives it to its focused check box.
+void InputOn(const std::string& caption, const TRect& box, TBoxInput input)
 {
-    const TRect at = CentreOf(Form1->CheckBox1.BoundsRect());
-    ReferenceDesktop::Click(Form1->Caption(), at.Left, at.Top);
+    const TRect at = CentreOf(box);
+    if (input == TBoxInput::Click)
+        ReferenceDesktop::Click(caption, at.Left, at.Top);
+    else
+        ReferenceDesktop::Key(caption, TKey::Space);
 }
 
+} // namespace
+
+void ClickCheckBoxAsTheUser(TBoxInput input)
+{
+    InputOn(Form1->Caption(), Form1->CheckBox1.BoundsRect(), input);
+}
+
+// A window just shown is on the screen from the next refresh on; one never shown reads as black,
+// so that the test fails on its pixels rather than on a picture of no size.
 TBitmap ShownClientArea(const TRect& rect)
 {
-    return ReferenceDesktop::Screen(Form1->Caption(), rect);
+    TBitmap shot;
+    WaitUntil([&] { return !(shot = ReferenceDesktop::Screen(Form1->Caption(), rect)).Empty(); });
+    return shot.Empty() ? TBitmap(rect.Width(), rect.Height()) : shot;
 }
 
 void HideMainWindowAsTheUser(bool hidden)
@@ -43,12 +56,10 @@ bool WaitForShown(TTopWindow window, bool shown, std::chrono::milliseconds timeo
     return WaitUntil([&] { return ReferenceDesktop::Shown(CaptionOf(window)) == shown; }, timeout);
 }
 
-// A click and Space: nothing but the box's filter keeps them from the check box.
-void UserInputOnCheckBox()
+// Nothing but the box's filter keeps either from the check box.
+void UserInputOnCheckBox(TBoxInput input)
 {
-    const TRect at = CentreOf(FrameFormCheckBox);
-    ReferenceDesktop::Click(FrameFormCaption, at.Left, at.Top);
-    ReferenceDesktop::Key(FrameFormCaption, TKey::Space);
+    InputOn(FrameFormCaption, FrameFormCheckBox, input);
 }
 
 void DismissBox(TDismiss how)
@@ -68,4 +79,22 @@ void RequestFormClose()
 std::string WhyMainWindowCannotBeHidden()
 {
     return {};
+}
+
+std::string WhyScreenKeepsNoRecord()
+{
+    return {};
+}
+
+std::uint64_t RefreshesSoFar()
+{
+    return ReferenceDesktop::Refreshes();
+}
+
+std::vector<TBitmap> RefreshesSince(std::uint64_t since, const TRect& rect)
+{
+    std::vector<TBitmap> shown;
+    for (ReferenceDesktop::TShownRefresh& refresh : ReferenceDesktop::RefreshesSince(Form1->Caption(), since, rect))
+        shown.push_back(std::move(refresh.Shown));
+    return shown;
 }

@@ -12,7 +12,9 @@
 
 namespace {
 
-constexpr int Samples = 200;
+// The erased share needs the more samples; that every sample is whole with the box clear, fewer.
+constexpr int FlickerSamples = 400;
+constexpr int ClearSamples = 200;
 constexpr auto MaxGap = 8ms;
 
 struct Setting {
@@ -47,17 +49,17 @@ TEST_P(ScreenStates, WholePagesWithTheBoxClearAndTheEraseSeenWithItTicked)
     const auto take = [&] { return desktop.Screen(client, window, PageRect); };
     ASSERT_TRUE(WaitForState(take, TScreenState::Page)) << "no page reached the screen";
 
-    const TScreenTally normal = SampleScreen(take, clBtnFace, Samples, MaxGap, 1);
+    const TScreenTally normal = SampleScreen(take, clBtnFace, ClearSamples, MaxGap, 1);
     EXPECT_EQ(normal.Page, normal.Total()) << normal.Erased << " erased and " << normal.Mixed << " mixed";
 
     // The keyboard, where a user might click: XTest pointer events bring XWayland down.
     desktop.GiveKeyboard(client, window);
     client.Key("space");
     ASSERT_TRUE(WaitForState(take, TScreenState::Erased)) << "the erase never reached the screen";
-    const TScreenTally flicker = SampleScreen(take, clBtnFace, Samples, MaxGap, 2);
+    const TScreenTally flicker = SampleScreen(take, clBtnFace, FlickerSamples, MaxGap, 2);
     RecordProperty("erased_percent", static_cast<int>(flicker.Share(TScreenState::Erased) * 100));
-    EXPECT_GE(flicker.Share(TScreenState::Erased), 0.25) << flicker.Erased << " of " << flicker.Total();
-    EXPECT_LE(flicker.Share(TScreenState::Erased), 0.95) << flicker.Erased << " of " << flicker.Total();
+    EXPECT_GE(flicker.Share(TScreenState::Erased), FewestErasedShare) << flicker.Erased << " of " << flicker.Total();
+    EXPECT_LE(flicker.Share(TScreenState::Erased), MostErasedShare) << flicker.Erased << " of " << flicker.Total();
     std::printf("%s%s: normal %d/%d whole; flicker %d erased, %d page, %d mixed\n", DesktopName(GetParam().desktop),
                 GetParam().vsync ? " --vsync" : "", normal.Page, normal.Total(), flicker.Erased, flicker.Page,
                 flicker.Mixed);

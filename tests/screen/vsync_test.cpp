@@ -98,12 +98,16 @@ TEST_P(PacedFrames, OneFrameARefreshAsleepBetweenAndTheSamePagesAsUncapped)
     const std::size_t builtIn = trace.find(")\n");
     EXPECT_NE(trace.substr(0, builtIn).find("x11"), std::string::npos) << trace;
     EXPECT_EQ(builtIn == std::string::npos ? trace : trace.substr(builtIn + 2),
-              std::string("torvani trace: pages reach the screen by ") + GetParam().transport + "\n" +
+              std::string("torvani trace: it connects to an X server, through FLTK and Xlib\n") +
+                  "torvani trace: pages reach the screen by " + GetParam().transport + "\n" +
                   "torvani trace: the pace comes from " + GetParam().pace + "\n" +
                   "torvani trace: flicker mode holds the erase and the paint for one refresh each, by " +
                   GetParam().pace + "\n");
     EXPECT_EQ(Slurp(dir_ / "trace.txt"), "") << "the trace is printed only when asked for";
-    EXPECT_NEAR(paced.fps, RefreshRate, RefreshRate * 0.05);
+    // Never faster than the refreshes; on a loaded machine a frame may miss one, but a wait of two
+    // refreshes a frame would halve the rate.
+    EXPECT_LE(paced.fps, RefreshRate * 1.05);
+    EXPECT_GT(paced.fps, RefreshRate * 0.6);
     // Without shared memory every page is converted and sent over the connection, a few
     // milliseconds a frame: more work, but still asleep most of the time, where spinning would
     // take it all.

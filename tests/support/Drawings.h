@@ -1,4 +1,4 @@
-// The platform layer's record of what a window draws, as the window tests of both window systems
+// The platform layer's record of what a window draws, as the window tests of every window system
 // read it, where the page lies in the client area, and ways to wait until something has happened:
 // on any thread, or running the program's message handling.
 #pragma once
@@ -12,6 +12,15 @@
 #include "platform/Forms.h"
 
 inline const TRect PageRect{0, 0, 800, 475};
+
+// The two ways a user ticks a check box: a click on it, or Space while it has the focus. A test
+// that sends input to a check box has a case for each.
+enum class TBoxInput { Click, Space };
+
+inline const char* NameOf(TBoxInput input)
+{
+    return input == TBoxInput::Click ? "click" : "Space";
+}
 
 struct Drawing {
     TWindowDrawing kind;

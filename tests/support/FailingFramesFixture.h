@@ -1,7 +1,7 @@
 // A main form whose idle step counts the frames and fails the fifth, run by the program's own loop
 // while a second thread plays the user and the window system: the fixture of the exception box
-// tests in tests/window/, which run on both window systems. What differs between them is what
-// each window system's test binary defines below; all of it is safe to call from any thread.
+// tests in tests/window/, which run on every window system. What differs between them is what
+// each window system's folder defines below; all of it is safe to call from any thread.
 #pragma once
 
 #include <algorithm>
@@ -30,8 +30,8 @@ enum class TDismiss { Return, Escape, CloseBox };
 // True once the form's window or the exception box is shown (or, shown false, is not), polling
 // until the timeout.
 bool WaitForShown(TTopWindow window, bool shown, std::chrono::milliseconds timeout = std::chrono::seconds(10));
-// The user's input to the form's check box, as the window system delivers it.
-void UserInputOnCheckBox();
+// The user's input to the form's check box, a click or Space, as the window system delivers it.
+void UserInputOnCheckBox(TBoxInput input);
 // The user dismissing the exception box: a key on it, or its close box.
 void DismissBox(TDismiss how);
 // The form's close request, from its close box.

@@ -33,7 +33,10 @@ TProcess::TProcess(const std::string& program, const std::vector<std::string>& a
         if (chdir(folder.c_str()) != 0)
             _exit(126);
         for (const auto& [name, value] : environment)
-            setenv(name.c_str(), value.c_str(), 1);
+            if (value == UnsetVariable)
+                unsetenv(name.c_str());
+            else
+                setenv(name.c_str(), value.c_str(), 1);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const std::string& arg : args)

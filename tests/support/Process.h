@@ -10,8 +10,10 @@
 #include <utility>
 #include <vector>
 
-// Variables set in a child's environment, on top of the test's own.
+// Variables set in a child's environment, on top of the test's own; one given UnsetVariable as its
+// value is taken out of it.
 using TEnvironment = std::vector<std::pair<std::string, std::string>>;
+inline const std::string UnsetVariable{"\x01unset"};
 
 // Killed (by its id) if it is still running when the object goes. A program named without a
 // folder is looked for on PATH.

@@ -24,6 +24,13 @@ struct TScreenTally {
     std::string Describe() const;
 };
 
+// Flicker mode holds the erase and the paint for a refresh each, so at random moments the erase
+// shows about half the time. How the holds meet the desktop's own repaints shifts that share
+// from run to run, more so on a loaded machine; what must hold is that both are seen often,
+// neither one rare. With a few hundred samples these bounds are far from the half either way.
+constexpr double FewestErasedShare = 0.15;
+constexpr double MostErasedShare = 0.85;
+
 // Takes count samples through take, each after a pause of a random length up to maxGap, so that
 // the samples fall at moments unrelated to the program's frames.
 TScreenTally SampleScreen(const std::function<TBitmap()>& take, TColor windowColour, int count,

@@ -1,10 +1,11 @@
 // The main form shown in this process and driven one loop pass at a time, its drawings recorded
 // through the platform layer's observer: the fixture of the window tests in tests/window/, which
-// run on both window systems. What differs between them is what each window system's test binary
-// defines below.
+// run on every window system. What differs between them is what each window system's folder
+// (tests/reference/, tests/x11/, tests/wayland/window/, tests/win32/) defines below.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,14 +15,24 @@
 #include "SceneFixture.h"
 #include "ui/Unit2.h"
 
-// The user's click on the main window's check box, as the window system delivers it.
-void ClickCheckBoxAsTheUser();
+// The user's click on the main window's check box, or Space while it has the focus, as the window
+// system delivers it.
+void ClickCheckBoxAsTheUser(TBoxInput input);
 // The user minimising the main window (hidden), or bringing it back, and the window system's word
 // of it handled; where a user of this desktop cannot, the reason, and "" where one can.
 void HideMainWindowAsTheUser(bool hidden);
 std::string WhyMainWindowCannotBeHidden();
 // What the main window shows now in that rectangle of its client area, read back from the screen.
 TBitmap ShownClientArea(const TRect& rect);
+// Where the screen keeps a record of what each refresh showed, "": the tests that read it run
+// there; elsewhere the reason it cannot (a screenshot is a round trip to the display, which
+// carries out whatever was pending first), and those tests are skipped.
+std::string WhyScreenKeepsNoRecord();
+// The refreshes of the screen so far.
+std::uint64_t RefreshesSoFar();
+// What each refresh after `since` showed of that rectangle of the main window's client area, in
+// the order shown; as far back as the record reaches, at least the last four seconds.
+std::vector<TBitmap> RefreshesSince(std::uint64_t since, const TRect& rect);
 
 class WindowDrawingTest : public SceneTest {
 protected:
@@ -53,11 +64,11 @@ protected:
         return log_;
     }
 
-    // The user's click on the check box, then the repaint it asks for.
-    std::vector<Drawing> ClickCheckBox()
+    // The user's click on the check box, or Space, then the repaint it asks for.
+    std::vector<Drawing> ClickCheckBox(TBoxInput input = TBoxInput::Click)
     {
         log_.clear();
-        ClickCheckBoxAsTheUser();
+        ClickCheckBoxAsTheUser(input);
         Application->ProcessMessages();
         return log_;
     }

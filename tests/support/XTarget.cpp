@@ -156,11 +156,6 @@ private:
 
 } // namespace
 
-std::string TXProgramTarget::Cannot(TCapability) const
-{
-    return {};
-}
-
 std::unique_ptr<TDesktopConnection> TXProgramTarget::Connect(const std::string& display) const
 {
     return std::make_unique<TXDesktopConnection>(display, *this);

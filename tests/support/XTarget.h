@@ -27,8 +27,6 @@ inline TProgramWindow ProgramWindowOf(TXWindow window)
 
 class TXProgramTarget : public TProgramTarget {
 public:
-    // Both builds on X can do everything the shared tests ask.
-    std::string Cannot(TCapability what) const override;
     std::unique_ptr<TDesktopConnection> Connect(const std::string& display) const override;
 
     // Where a client area of that size lies in an X window of that geometry, which may hold a

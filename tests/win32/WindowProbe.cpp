@@ -5,9 +5,13 @@
 #include "Win32Windows.h"
 #include "WindowDrawingFixture.h"
 
-void ClickCheckBoxAsTheUser()
+void ClickCheckBoxAsTheUser(TBoxInput input)
 {
-    SendMessageW(FindChild(FindShownWindow(MainCaption), L"Button"), BM_CLICK, 0, 0);
+    HWND check = FindChild(FindShownWindow(MainCaption), L"Button");
+    if (input == TBoxInput::Click)
+        SendMessageW(check, BM_CLICK, 0, 0);
+    else
+        PostKey(check, VK_SPACE);
 }
 
 TBitmap ShownClientArea(const TRect& rect)
@@ -25,12 +29,15 @@ bool WaitForShown(TTopWindow window, bool shown, std::chrono::milliseconds timeo
 // A click and Space, posted straight to the check box as the system queues a user's input. The
 // form stays enabled under the exception box: what keeps them from the check box is the box's own
 // loop, which drops input meant for any window but its own.
-void UserInputOnCheckBox()
+void UserInputOnCheckBox(TBoxInput input)
 {
     HWND check = FindChild(FindShownWindow(FrameFormCaptionW), L"Button");
+    if (input == TBoxInput::Space) {
+        PostKey(check, VK_SPACE);
+        return;
+    }
     PostMessageW(check, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
     PostMessageW(check, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
-    PostKey(check, VK_SPACE);
 }
 
 void DismissBox(TDismiss how)
@@ -65,6 +72,22 @@ void HideMainWindowAsTheUser(bool hidden)
 }
 
 std::string WhyMainWindowCannotBeHidden()
+{
+    return {};
+}
+
+std::string WhyScreenKeepsNoRecord()
+{
+    return "a window's pixels read back from Windows are a round trip: they show the window as it is when asked, "
+           "and keep no record of what each refresh showed";
+}
+
+std::uint64_t RefreshesSoFar()
+{
+    return 0;
+}
+
+std::vector<TBitmap> RefreshesSince(std::uint64_t, const TRect&)
 {
     return {};
 }

@@ -1,8 +1,10 @@
-// The exception box stops the frames, on either window system: while it waits for the user the
+// The exception box stops the frames, on every window system: while it waits for the user the
 // idle step must not run, or a failing frame would raise box after box, and a frame would draw
 // under the box; the form takes no input meanwhile; Return, Escape and the box's close box
 // dismiss it; the main window's close request still ends the loop; and a check box's click that
 // fails, inside the window system's own dispatch, is reported by the loop as a failing frame is.
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "FailingFramesFixture.h"
@@ -14,10 +16,13 @@ TEST_F(ExceptionBoxTest, NoFrameRunsAndTheFormTakesNoInputWhileItIsOpen)
     struct Row {
         const char* what;
         TDismiss how;
+        TBoxInput input;
     };
-    for (const Row row : {Row{"Return", TDismiss::Return}, Row{"Escape", TDismiss::Escape},
-                          Row{"close box", TDismiss::CloseBox}}) {
-        SCOPED_TRACE(row.what);
+    for (const Row row : {Row{"Return", TDismiss::Return, TBoxInput::Click},
+                          Row{"Escape", TDismiss::Escape, TBoxInput::Space},
+                          Row{"close box", TDismiss::CloseBox, TBoxInput::Click},
+                          Row{"Return", TDismiss::Return, TBoxInput::Space}}) {
+        SCOPED_TRACE(std::string(row.what) + ", " + NameOf(row.input));
         frames_ = 0;
         clicks_ = 0;
         bool boxWent = false;
@@ -27,7 +32,7 @@ TEST_F(ExceptionBoxTest, NoFrameRunsAndTheFormTakesNoInputWhileItIsOpen)
         const Sighting seen = RunWatched([&](Sighting& sighting) {
             if (!WatchBox(sighting))
                 return;
-            UserInputOnCheckBox();
+            UserInputOnCheckBox(row.input);
             DismissBox(row.how);
             boxWent = WaitForShown(TTopWindow::Box, false);
             const int before = sighting.highestWhileOpen;
@@ -36,7 +41,7 @@ TEST_F(ExceptionBoxTest, NoFrameRunsAndTheFormTakesNoInputWhileItIsOpen)
             // The input sent under the box has been handled by now, or lost; the same input
             // with the box gone reaches the check box, so the fixture aims it right.
             clicksUnderBox = clicks_;
-            UserInputOnCheckBox();
+            UserInputOnCheckBox(row.input);
             clickedAfter = WaitUntil([&] { return clicks_ > clicksUnderBox; });
         });
 
@@ -68,8 +73,14 @@ TEST_F(ExceptionBoxTest, MainWindowCloseWhileItIsOpenEndsTheLoop)
 
 TEST_F(ExceptionBoxTest, AFailingClickIsReportedByTheLoopAndAnAbortedOneSilently)
 {
-    for (const bool abort : {false, true}) {
-        SCOPED_TRACE(abort ? "EAbort" : "Exception");
+    struct Row {
+        bool abort;
+        TBoxInput input;
+    };
+    for (const Row row : {Row{false, TBoxInput::Click}, Row{false, TBoxInput::Space}, Row{true, TBoxInput::Click},
+                          Row{true, TBoxInput::Space}}) {
+        const bool abort = row.abort;
+        SCOPED_TRACE(std::string(abort ? "EAbort" : "Exception") + ", " + NameOf(row.input));
         frames_ = 0;
         clicks_ = 0;
         form_->Events.OnIdle = [this](TObject*, bool& done) {
@@ -88,7 +99,7 @@ TEST_F(ExceptionBoxTest, AFailingClickIsReportedByTheLoopAndAnAbortedOneSilently
         const Sighting seen = RunWatched([&](Sighting& sighting) {
             // The form may take its first input a little after it is shown.
             for (int tries = 0; tries < 5 && !clicked; ++tries) {
-                UserInputOnCheckBox();
+                UserInputOnCheckBox(row.input);
                 clicked = WaitUntil([&] { return clicks_ > 0; }, std::chrono::seconds(2));
             }
             if (!clicked)

@@ -60,13 +60,20 @@ void PumpFor(std::chrono::milliseconds time)
 
 // The press and then the release, with the loop pumped between them as the program's own would
 // be, and pumped after until the click has reached the box.
-void ClickCheckBoxAsTheUser()
+void ClickCheckBoxAsTheUser(TBoxInput input)
 {
     const bool before = Form1->CheckBox1.Checked();
     const std::optional<TRect> window = SettledToplevel(MainCaption);
     if (!window)
         return;
     const TRect box = Form1->CheckBox1.BoundsRect();
+    if (input == TBoxInput::Space) {
+        const int x = window->Left + box.Left, y = window->Top + box.Top;
+        KeyTo(TestDesktop(), {x, y, x + box.Width(), y + box.Height()}, "space");
+        EXPECT_TRUE(PumpUntil([&] { return Form1->CheckBox1.Checked() != before; }))
+            << "Space on the check box was not handled";
+        return;
+    }
     TXClient client(TestDesktop().XDisplay());
     TestDesktop().WakePointer(client);
     client.MovePointer(window->Left + (box.Left + box.Right) / 2, window->Top + (box.Top + box.Bottom) / 2);
@@ -116,6 +123,22 @@ bool FramesUntil(TWaylandWindow& window, bool inView)
 // modifier (Super) held with Tab, as a user would. mutter's headless session has no shell to do
 // it, its seat no keyboard or pointer, and an xdg-activation token asked for without a user's
 // input serial (there is none to give) leaves the window minimised.
+std::string WhyScreenKeepsNoRecord()
+{
+    return "a compositor's screenshot is a round trip: it shows the output as it is when asked, and keeps no "
+           "record of what each refresh showed";
+}
+
+std::uint64_t RefreshesSoFar()
+{
+    return 0;
+}
+
+std::vector<TBitmap> RefreshesSince(std::uint64_t, const TRect&)
+{
+    return {};
+}
+
 std::string WhyMainWindowCannotBeHidden()
 {
     if (TestDesktop().Kind() == TCompositor::Mutter)
@@ -131,7 +154,7 @@ void HideMainWindowAsTheUser(bool hidden)
     ASSERT_NE(window, nullptr) << "no Wayland window of the main form";
     const bool weston = TestDesktop().Kind() != TCompositor::Mutter;
     if (hidden) {
-        window->Minimize();
+        ASSERT_TRUE(window->Minimise()) << "the window is not mapped";
         if (weston) {
             ASSERT_TRUE(WaitUntil([] { return !TestDesktop().Toplevel(MainCaption).has_value(); }, 5s))
                 << "weston did not minimise the window";
@@ -163,7 +186,7 @@ bool WaitForShown(TTopWindow window, bool shown, std::chrono::milliseconds timeo
 
 // A click at the check box's centre; no key, as weston gives the keyboard to the box, which
 // takes it.
-void UserInputOnCheckBox()
+void UserInputOnCheckBox(TBoxInput input)
 {
     const std::optional<TRect> form = WaitForToplevel(FrameFormCaption);
     if (!form)
@@ -175,7 +198,10 @@ void UserInputOnCheckBox()
                      y >= box->Top - TitleBarHeight - ShadowMargin && y < box->Bottom + ShadowMargin)
             << "the exception box or its shadow covers the form's check box, so the click would go to the box";
     }
-    ClickAt(TestDesktop(), x, y);
+    if (input == TBoxInput::Click)
+        ClickAt(TestDesktop(), x, y);
+    else
+        KeyTo(TestDesktop(), {x, y, x + 1, y + 1}, "space");
 }
 
 void DismissBox(TDismiss how)

@@ -29,27 +29,7 @@ TRect Moved(const TRect& rect, int dx, int dy)
 
 class TWestonTarget : public TProgramTarget {
 public:
-    std::string Cannot(TCapability what) const override
-    {
-        switch (what) {
-        case TCapability::Placement:
-            return "Wayland places no window: the position is the compositor's, and weston picks one itself";
-        case TCapability::WindowIcon:
-            return "the Wayland protocol has no window icon: the desktop finds it through the desktop entry "
-                   "named by the app_id";
-        case TCapability::TaskbarEntry:
-            return "weston's shell has no taskbar to read";
-        case TCapability::LargeText:
-            return "the Wayland window system lays out at the design's text size: a compositor tells of no text "
-                   "size, and the output's scale is applied under the layout";
-        case TCapability::FixedSize:
-        case TCapability::SyntheticInput:
-        case TCapability::ScreenSampling:
-        case TCapability::CloseRequest:
-            return {};
-        }
-        return "?";
-    }
+    const char* WindowSystem() const override { return "wayland"; }
 
     // weston's environment, with no X display: this whole process runs without DISPLAY.
     std::unique_ptr<TProcess> Start(const std::filesystem::path& dir, const std::string& desktop,
@@ -77,6 +57,11 @@ public:
 
     // The Wayland window system clips a check box's caption to the box (platform/wayland/Drawing.cpp).
     bool CaptionCanRunPastItsBox() const override { return false; }
+
+    std::string CannotOnDesktop(TCapability what) const override
+    {
+        return what == TCapability::TaskbarEntry ? "weston's shell has no taskbar to read" : "";
+    }
 
     TTestDesktop LargeText(int) const override { throw std::logic_error(Cannot(TCapability::LargeText)); }
 

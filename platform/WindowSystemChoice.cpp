@@ -1,46 +1,14 @@
-#include "platform/WindowSystems.h"
+#include "platform/WindowSystemChoice.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
-#include <vector>
 
 #include "platform/Pace.h"
 #include "platform/WindowSystem.h"
-
-// Each window system built in defines its entry's Connect: it returns the window system connected
-// to its display, or null with the reason in `why`, which it leaves empty where its display is not
-// there at all (no compositor named or at the usual place): an absent one is no failure to report
-// when another is taken, or fails.
-#if TORVANI_WITH_WAYLAND
-std::unique_ptr<TWindowSystem> ConnectWayland(std::string& why);
-#endif
-#if TORVANI_WITH_X11
-std::unique_ptr<TWindowSystem> ConnectX11(std::string& why);
-#endif
-#if TORVANI_WITH_WIN32
-std::unique_ptr<TWindowSystem> ConnectWin32(std::string& why);
-#endif
+#include "platform/WindowSystemRecord.h"
 
 namespace {
-
-struct TEntry {
-    const char* Name;
-    std::unique_ptr<TWindowSystem> (*Connect)(std::string& why);
-};
-
-// In the order of preference: a new window system adds its entry here, where it belongs.
-constexpr TEntry BuiltIn[] = {
-#if TORVANI_WITH_WAYLAND
-    {"wayland", ConnectWayland},
-#endif
-#if TORVANI_WITH_X11
-    {"x11", ConnectX11},
-#endif
-#if TORVANI_WITH_WIN32
-    {"win32", ConnectWin32},
-#endif
-};
 
 struct TChoice {
     bool tried = false;
@@ -55,33 +23,28 @@ TChoice& Choice()
     return *choice;
 }
 
-std::string BuiltInNames()
-{
-    std::string names;
-    for (const TEntry& entry : BuiltIn)
-        names += (names.empty() ? "" : ", ") + std::string(entry.Name);
-    return names.empty() ? "none" : names;
-}
-
 void Choose(TChoice& choice)
 {
     const char* asked = std::getenv("TORVANI_WINDOW_SYSTEM");
     if (asked != nullptr && *asked != '\0') {
-        for (const TEntry& entry : BuiltIn)
-            if (std::string_view(asked) == entry.Name) {
-                std::string why;
-                choice.system = entry.Connect(why);
-                if (choice.system == nullptr)
-                    choice.failure = (why.empty() ? "No " + std::string(entry.Name) + " display to connect to" : why) +
-                                     " (TORVANI_WINDOW_SYSTEM asks for " + entry.Name + "; built in: " +
-                                     BuiltInNames() + ")";
-                return;
-            }
-        choice.failure = "TORVANI_WINDOW_SYSTEM asks for \"" + Printable(asked) +
-                         "\", which is not built in (built in: " + BuiltInNames() + ")";
+        const TWindowSystemEntry* entry = FindWindowSystem(asked);
+        if (entry == nullptr || !entry->Built()) {
+            choice.failure = "TORVANI_WINDOW_SYSTEM asks for \"" + Printable(asked) +
+                             "\", which is not built in (built in: " + BuiltInNames() + ")";
+            return;
+        }
+        std::string why;
+        choice.system = entry->Connect(why);
+        if (choice.system == nullptr)
+            choice.failure = (why.empty() ? "No " + std::string(asked) + " display to connect to" : why) +
+                             " (TORVANI_WINDOW_SYSTEM asks for " + asked + "; built in: " + BuiltInNames() + ")";
         return;
     }
-    for (const TEntry& entry : BuiltIn) {
+    bool any = false;
+    for (const TWindowSystemEntry& entry : WindowSystemTable()) {
+        if (!entry.Built() || !entry.Record.Automatic)
+            continue;
+        any = true;
         std::string why;
         choice.system = entry.Connect(why);
         if (choice.system != nullptr)
@@ -90,7 +53,7 @@ void Choose(TChoice& choice)
             choice.failure += (choice.failure.empty() ? "" : "; ") + why;
     }
     if (choice.failure.empty())
-        choice.failure = std::size(BuiltIn) == 0 ? "No window system is built in" : "No display to connect to";
+        choice.failure = any ? "No display to connect to" : "No window system for a display is built in";
 }
 
 } // namespace
@@ -119,6 +82,12 @@ std::string Printable(const std::string& text)
 bool Tracing()
 {
     const char* trace = std::getenv("TORVANI_TRACE");
+    return trace != nullptr && std::string_view(trace) == "1";
+}
+
+bool TracingStores()
+{
+    const char* trace = std::getenv("TORVANI_TRACE_STORES");
     return trace != nullptr && std::string_view(trace) == "1";
 }
 
@@ -156,15 +125,17 @@ void TraceOnce(const TWindowSystem& system, TNativeWindow& window)
     if (traced || !Tracing())
         return;
     traced = true;
+    const TWindowSystemRecord& record = system.Record();
     const TRefreshClock* clock = window.Clock();
     char timer[64];
     std::snprintf(timer, sizeof timer, "a timer at %.4g Hz", TimerRate());
     const std::string pace = clock != nullptr ? clock->Name() : std::string(timer);
     std::fprintf(stderr,
                  "torvani trace: window system %s (built in: %s)\n"
+                 "torvani trace: it connects to %s\n"
                  "torvani trace: pages reach the screen by %s\n"
                  "torvani trace: the pace comes from %s\n"
                  "torvani trace: flicker mode holds the erase and the paint for one refresh each, by %s\n",
-                 system.Name().c_str(), BuiltInNames().c_str(), system.PageTransport().c_str(), pace.c_str(),
+                 record.Name, BuiltInNames().c_str(), record.Connection, system.PageTransport().c_str(), pace.c_str(),
                  pace.c_str());
 }

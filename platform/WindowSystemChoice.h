@@ -26,6 +26,9 @@ void UseWindowSystem(std::unique_ptr<TWindowSystem> system);
 // TORVANI_TRACE=1: the program says on standard error what it found and, where a window system
 // measures it, what became of its drawings.
 bool Tracing();
+// TORVANI_TRACE_STORES=1: a page the display reads says on standard error what every trial of its
+// store chooser found.
+bool TracingStores();
 // With TORVANI_TRACE=1, once a process: on standard error, the window system taken, how pages
 // reach the screen, where the pace comes from, and how flicker mode holds its drawings.
 void TraceOnce(const TWindowSystem& system, TNativeWindow& window);

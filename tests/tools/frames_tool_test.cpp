@@ -198,6 +198,7 @@ TEST_F(FramesTool, FailuresSayWhatAndWhere)
     EXPECT_EQ(FileNames("frames"), std::set<std::string>{"frame-1.bmp"});
 }
 
+#if TORVANI_WITH_X11
 // Where no X server answers, the failure is the program's own message, not the toolkit's exit:
 // the tool's on standard error with status 1, the program's box text there with status 0.
 TEST_F(FramesTool, DisplayThatCannotBeOpenedIsReportedTheProgramsWay)
@@ -224,6 +225,9 @@ TEST_F(FramesTool, DisplayThatCannotBeOpenedIsReportedTheProgramsWay)
     }
 }
 
+#endif
+
+#if TORVANI_WITH_X11 && TORVANI_WITH_WAYLAND
 // The window system is chosen at start: one that is not built in, or one asked for that cannot
 // connect, is named with what is built in, and the program goes the way of a missing display.
 TEST_F(FramesTool, WindowSystemAskedForIsNamedWhenItCannotBeHad)
@@ -237,10 +241,10 @@ TEST_F(FramesTool, WindowSystemAskedForIsNamedWhenItCannotBeHad)
         int status;
         std::string message;
     };
-    const std::string builtIn = "(built in: wayland, x11)";
+    const std::string builtIn = "(built in: wayland, x11, reference)";
     const std::string notBuiltIn = "TORVANI_WINDOW_SYSTEM asks for \"nonesuch\", which is not built in " + builtIn;
     const std::string cannotConnect =
-        "Cannot open display " + display + " (TORVANI_WINDOW_SYSTEM asks for x11; built in: wayland, x11)";
+        "Cannot open display " + display + " (TORVANI_WINDOW_SYSTEM asks for x11; built in: wayland, x11, reference)";
     const std::string runtime = std::filesystem::current_path().string();
     const std::string noCompositor = "Cannot connect to a Wayland compositor at nowhere-0 (" + runtime +
                                      "/nowhere-0: No such file or directory)";
@@ -250,7 +254,13 @@ TEST_F(FramesTool, WindowSystemAskedForIsNamedWhenItCannotBeHad)
         {"TORVANI_WINDOW_SYSTEM=nonesuch", "torvani", 0, "Торвани: " + notBuiltIn + "\n"},
         {"TORVANI_WINDOW_SYSTEM=x11", "torvani", 0, "Торвани: " + cannotConnect + "\n"},
         {"TORVANI_WINDOW_SYSTEM=wayland", "torvani", 0,
-         "Торвани: No wayland display to connect to (TORVANI_WINDOW_SYSTEM asks for wayland; built in: wayland, x11)\n"},
+         "Торвани: No wayland display to connect to (TORVANI_WINDOW_SYSTEM asks for wayland; built in: wayland, x11, "
+         "reference)\n"},
+        // The reference desktop's socket named, and nothing listening there.
+        {"TORVANI_WINDOW_SYSTEM=reference TORVANI_REFERENCE_DESKTOP=" + runtime + "/nowhere.sock", "torvani", 0,
+         "Торвани: Cannot connect to the reference desktop (TORVANI_REFERENCE_DESKTOP=" + runtime +
+             "/nowhere.sock): No such file or directory (TORVANI_WINDOW_SYSTEM asks for reference; built in: wayland, "
+             "x11, reference)\n"},
         // Asked for nothing, or for nothing in particular: the first that connects, or why none did,
         // each that was there to try.
         {"TORVANI_WINDOW_SYSTEM=", "torvani", 0, "Торвани: Cannot open display " + display + ".\n"},
@@ -269,6 +279,9 @@ TEST_F(FramesTool, WindowSystemAskedForIsNamedWhenItCannotBeHad)
     }
 }
 
+#endif
+
+#if TORVANI_WITH_X11
 // A server that takes every connection and drops it at once, as a loaded one does for a moment:
 // the program tries for a while, and then says so. It asks once a run, not once for the window and
 // again for the box that reports it.
@@ -312,6 +325,36 @@ TEST_F(FramesTool, DisplayThatDropsEveryConnectionIsGivenUpOnOnce)
     EXPECT_EQ(Slurp("stderr.txt"), "Торвани: Cannot open display :4243.\n");
     EXPECT_LT(seconds, 6.0) << "seconds until the program gave up";
 }
+
+#endif
+
+#if !TORVANI_WITH_X11 && !TORVANI_WITH_WAYLAND
+// A build with no window system but the reference one: the program says so and ends as it does
+// without a display; asked for the reference one, it runs, with no one to see it.
+TEST_F(FramesTool, BuildWithoutADisplaysWindowSystemSaysSo)
+{
+    UseAssets();
+    struct Row {
+        const char* environment;
+        int status;
+        std::string message;
+    };
+    const Row rows[] = {
+        {"TORVANI_WINDOW_SYSTEM=", 0, "Торвани: No window system for a display is built in.\n"},
+        {"TORVANI_WINDOW_SYSTEM=x11", 0,
+         "Торвани: TORVANI_WINDOW_SYSTEM asks for \"x11\", which is not built in (built in: reference)\n"},
+        // Still running when the timeout ends it: it found its window system.
+        {"TORVANI_WINDOW_SYSTEM=reference timeout 2", 124, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.environment);
+        EXPECT_EQ(RunShell(std::string("env ") + row.environment + " " + TORVANI_BIN_DIR +
+                           "/torvani > /dev/null 2> stderr.txt"),
+                  row.status);
+        EXPECT_EQ(Slurp("stderr.txt"), row.message);
+    }
+}
+#endif
 
 // "-" is standard output: the same bytes as the file.
 TEST_F(FramesTool, BmpToolWritesToStandardOutput)

@@ -19,7 +19,10 @@ endif()
 
 execute_process(COMMAND dpkg-deb -f "${deb}" Depends OUTPUT_VARIABLE depends OUTPUT_STRIP_TRAILING_WHITESPACE
                 COMMAND_ERROR_IS_FATAL ANY)
-set(needed libc6 libstdc\\+\\+6 libfltk1\\.3 libx11-6 libxext6 fonts-liberation)
+set(needed libc6 libstdc\\+\\+6 fonts-liberation)
+if(X11)
+  list(APPEND needed libfltk1\\.3 libx11-6 libxext6)
+endif()
 # libdecor-0-0 only recommends the plugin that draws the title bar where the compositor draws none.
 if(WAYLAND)
   list(APPEND needed libwayland-client0 libdecor-0-0 libdecor-0-plugin-1-cairo)

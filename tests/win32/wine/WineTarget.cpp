@@ -19,6 +19,8 @@ namespace {
 
 class TWineTarget : public TXProgramTarget {
 public:
+    const char* WindowSystem() const override { return "win32"; }
+
     std::unique_ptr<TProcess> Start(const std::filesystem::path& dir, const std::string& display,
                                     const std::vector<std::string>& args,
                                     const TEnvironment& environment) const override

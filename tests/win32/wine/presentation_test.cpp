@@ -143,8 +143,8 @@ TEST_F(WinePresentationTest, FlickerModeShowsTheErasedPageAsAStateOfItsOwn)
                   << states.Describe() << ", " << ScreenRate(first, firstSeconds, last, lastSeconds)
                   << " frames a second" << std::endl;
         EXPECT_EQ(states.Total(), Shots) << "the program ended";
-        EXPECT_GE(100 * states.Share(TScreenState::Erased), 25.0) << states.Describe();
-        EXPECT_LE(100 * states.Share(TScreenState::Erased), 95.0) << states.Describe();
+        EXPECT_GE(states.Share(TScreenState::Erased), FewestErasedShare) << states.Describe();
+        EXPECT_LE(states.Share(TScreenState::Erased), MostErasedShare) << states.Describe();
         EXPECT_GT(first, 0) << "a picture shot that is no page the frame step composed";
     }
 }

@@ -32,7 +32,7 @@ const std::string& CaptionOf(TTopWindow window)
 // hand makes them: the press handled, and shown, before the release comes. The main window runs
 // in this process, so nothing but this thread's own pumping of the loop reads either from FLTK's
 // connection; it pumps until FLTK has handed the click to the box.
-void ClickCheckBoxAsTheUser()
+void ClickCheckBoxAsTheUser(TBoxInput input)
 {
     const bool before = Form1->CheckBox1.Checked();
     TXClient client(TestDisplay());
@@ -49,6 +49,13 @@ void ClickCheckBoxAsTheUser()
     };
     const std::vector<std::uint32_t> released = face();
     client.MovePointer(form.Left + (box.Left + box.Right) / 2, form.Top + (box.Top + box.Bottom) / 2);
+    if (input == TBoxInput::Space) {
+        // With no window manager the keyboard goes to the window under the pointer.
+        client.Key("space");
+        EXPECT_TRUE(PumpUntil([&] { return Form1->CheckBox1.Checked() != before; }))
+            << "Space on the check box was not handled";
+        return;
+    }
     client.PressButton();
     const bool pressed = PumpUntil([&] { return face() != released; });
     client.ReleaseButton();
@@ -75,9 +82,9 @@ bool WaitForShown(TTopWindow window, bool shown, std::chrono::milliseconds timeo
                  : client.WaitForNoWindow(CaptionOf(window), timeout);
 }
 
-// A click at the check box's centre; the keyboard is not tried, as under X it goes to the window
-// with the focus, which the box takes.
-void UserInputOnCheckBox()
+// A click at the check box's centre, or Space with the pointer there: with no window manager the
+// keyboard goes to the window under the pointer, unless the box has taken the focus.
+void UserInputOnCheckBox(TBoxInput input)
 {
     TXClient client(TestDisplay());
     const TXGeometry form = client.Geometry(client.WaitForWindow(FrameFormCaption, 5s));
@@ -88,7 +95,14 @@ void UserInputOnCheckBox()
         EXPECT_FALSE(x >= over.Left && x < over.Left + over.Width && y >= over.Top && y < over.Top + over.Height)
             << "the exception box covers the form's check box, so the click would go to the box";
     }
-    client.Click(x, y);
+    if (input == TBoxInput::Click) {
+        client.Click(x, y);
+        return;
+    }
+    // The keyboard on the form, as a user puts it there: the box, or its going, may have had it.
+    client.Focus(client.WaitForWindow(FrameFormCaption, 5s));
+    client.MovePointer(x, y);
+    client.Key("space");
 }
 
 void DismissBox(TDismiss how)
@@ -133,6 +147,22 @@ void HideMainWindowAsTheUser(bool hidden)
 }
 
 std::string WhyMainWindowCannotBeHidden()
+{
+    return {};
+}
+
+std::string WhyScreenKeepsNoRecord()
+{
+    return "an X server's screenshot is a round trip: it shows the window as it is when asked, and keeps no "
+           "record of what each refresh showed";
+}
+
+std::uint64_t RefreshesSoFar()
+{
+    return 0;
+}
+
+std::vector<TBitmap> RefreshesSince(std::uint64_t, const TRect&)
 {
     return {};
 }

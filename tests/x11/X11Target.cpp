@@ -9,8 +9,10 @@
 
 namespace {
 
-class TLinuxTarget : public TXProgramTarget {
+class TX11Target : public TXProgramTarget {
 public:
+    const char* WindowSystem() const override { return "x11"; }
+
     std::unique_ptr<TProcess> Start(const std::filesystem::path& dir, const std::string& display,
                                     const std::vector<std::string>& args,
                                     const TEnvironment& environment) const override
@@ -70,6 +72,6 @@ public:
 
 const TProgramTarget& Target()
 {
-    static const TLinuxTarget target;
+    static const TX11Target target;
     return target;
 }
