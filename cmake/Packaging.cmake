@@ -5,7 +5,6 @@ include(${CMAKE_CURRENT_LIST_DIR}/Contact.cmake)
 
 # Where the project is published. The application id names the desktop entry and the AppStream
 # entry; the addresses go into the AppStream entry and the package.
-set(TORVANI_APP_ID "io.github.torvani.torvani" CACHE STRING "Reverse-DNS id of the desktop and AppStream entries")
 set(TORVANI_SCREENSHOT_URL "https://raw.githubusercontent.com/torvani/torvani/main/docs/screenshot.png"
     CACHE STRING "Where the AppStream entry finds docs/screenshot.png")
 set(TORVANI_RELEASE_DATE "2026-12-24")

@@ -29,7 +29,7 @@ void Choose(TChoice& choice)
     if (asked != nullptr && *asked != '\0') {
         const TWindowSystemEntry* entry = FindWindowSystem(asked);
         if (entry == nullptr || !entry->Built()) {
-            choice.failure = "TORVANI_WINDOW_SYSTEM asks for \"" + std::string(asked) +
+            choice.failure = "TORVANI_WINDOW_SYSTEM asks for \"" + Printable(asked) +
                              "\", which is not built in (built in: " + BuiltInNames() + ")";
             return;
         }
@@ -57,6 +57,27 @@ void Choose(TChoice& choice)
 }
 
 } // namespace
+
+std::string Printable(const std::string& text)
+{
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n')
+            shown += "\\n";
+        else if (c == '\t')
+            shown += "\\t";
+        else if (c == '\\')
+            shown += "\\\\";
+        else if (byte < 0x20 || byte == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+            shown += escape;
+        } else
+            shown += c;
+    }
+    return shown;
+}
 
 bool Tracing()
 {

@@ -16,6 +16,10 @@ TWindowSystem* ConnectedWindowSystem();
 TWindowSystem* WindowSystemInUse();
 const std::string& WindowSystemFailure();
 
+// Text from outside (the environment, a socket's name) as it may be printed: control characters
+// and DEL as escapes (\n, \x1b), so that no value can move the cursor or forge a line.
+std::string Printable(const std::string& text);
+
 // For the tests of one window system: that one runs from now on, whatever the environment says.
 void UseWindowSystem(std::unique_ptr<TWindowSystem> system);
 

@@ -11,7 +11,7 @@ namespace {
 // A cairo context on a buffer, in the surface's coordinates.
 class TCairo {
 public:
-    TCairo(const TPixels& target, int scale)
+    TCairo(const TPixels& target, double scale)
         : surface_(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(target.Data),
                                                         CAIRO_FORMAT_RGB24, target.Width, target.Height,
                                                         target.Stride * 4)),
@@ -108,7 +108,7 @@ void FillPixels(const TPixels& target, TColor color)
         std::fill_n(target.Row(y), target.Width, color);
 }
 
-void DrawCheckBox(const TPixels& target, int scale, const TCheckBoxLook& look, int fontPixels)
+void DrawCheckBox(const TPixels& target, double scale, const TCheckBoxLook& look, int fontPixels)
 {
     TCairo cairo(target, scale);
     cairo_t* cr = *cairo;
@@ -161,7 +161,7 @@ TTextSize MeasureText(const std::string& text, int fontPixels, int wrapWidth)
     return size;
 }
 
-void DrawText(const TPixels& target, int scale, const TRect& at, const std::string& text, int fontPixels)
+void DrawText(const TPixels& target, double scale, const TRect& at, const std::string& text, int fontPixels)
 {
     TCairo cairo(target, scale);
     cairo_t* cr = *cairo;
@@ -172,7 +172,7 @@ void DrawText(const TPixels& target, int scale, const TRect& at, const std::stri
     g_object_unref(layout);
 }
 
-void DrawStopIcon(const TPixels& target, int scale, const TRect& at)
+void DrawStopIcon(const TPixels& target, double scale, const TRect& at)
 {
     TCairo cairo(target, scale);
     cairo_t* cr = *cairo;
@@ -191,7 +191,7 @@ void DrawStopIcon(const TPixels& target, int scale, const TRect& at)
     cairo_stroke(cr);
 }
 
-void DrawButton(const TPixels& target, int scale, const TRect& at, const std::string& label, int fontPixels,
+void DrawButton(const TPixels& target, double scale, const TRect& at, const std::string& label, int fontPixels,
                 bool focused, bool pressed)
 {
     TCairo cairo(target, scale);
@@ -221,14 +221,42 @@ void DrawButton(const TPixels& target, int scale, const TRect& at, const std::st
         FocusRectangle(cr, {at.Left + 4, at.Top + 4, at.Right - 4, at.Bottom - 4});
 }
 
+namespace {
+
+// The first row of each block: the scale fixed, so that the compiler can vectorise the widening.
+template <int Scale>
+void WidenRow(const std::uint32_t* source, std::uint32_t* to, int width)
+{
+    for (int x = 0; x < width; ++x) {
+        const std::uint32_t pixel = source[x] | OpaqueByte;
+        for (int i = 0; i < Scale; ++i)
+            to[x * Scale + i] = pixel;
+    }
+}
+
+void WidenRow(const std::uint32_t* source, std::uint32_t* to, int width, int scale)
+{
+    switch (scale) {
+    case 2:
+        WidenRow<2>(source, to, width);
+        break;
+    case 3:
+        WidenRow<3>(source, to, width);
+        break;
+    default:
+        for (int x = 0; x < width; ++x)
+            std::fill_n(to + x * scale, scale, source[x] | OpaqueByte);
+    }
+}
+
+} // namespace
+
 void CopyScaled(const TPixels& from, const TPixels& to, int scale)
 {
     const int width = std::min(from.Width, to.Width / scale), height = std::min(from.Height, to.Height / scale);
     for (int y = 0; y < height; ++y) {
         std::uint32_t* first = to.Row(y * scale);
-        const std::uint32_t* source = from.Row(y);
-        for (int x = 0; x < width; ++x)
-            std::fill_n(first + x * scale, scale, source[x] | OpaqueByte);
+        WidenRow(from.Row(y), first, width, scale);
         for (int repeat = 1; repeat < scale; ++repeat)
             std::memcpy(to.Row(y * scale + repeat), first, static_cast<std::size_t>(width) * scale * 4);
     }

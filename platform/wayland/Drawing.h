@@ -1,4 +1,5 @@
-// What we draw ourselves, with cairo and pango, into a buffer at the output's scale: the check
+// What we draw ourselves, with cairo and pango, into a buffer at the output's scale (fractional
+// where the compositor prefers one): the check
 // boxes, and the exception box's icon, text and button. Coordinates are the surface's, before the
 // scale; the text is laid out at the scale, so it is as crisp as the screen.
 #pragma once
@@ -26,18 +27,18 @@ struct TCheckBoxLook {
     bool Checked;
     bool Focused;
 };
-void DrawCheckBox(const TPixels& target, int scale, const TCheckBoxLook& look, int fontPixels);
+void DrawCheckBox(const TPixels& target, double scale, const TCheckBoxLook& look, int fontPixels);
 
 struct TTextSize {
     int Width = 0, Height = 0;
 };
 // The text wrapped at `wrapWidth`, as DrawText draws it.
 TTextSize MeasureText(const std::string& text, int fontPixels, int wrapWidth);
-void DrawText(const TPixels& target, int scale, const TRect& at, const std::string& text, int fontPixels);
+void DrawText(const TPixels& target, double scale, const TRect& at, const std::string& text, int fontPixels);
 
 // A red disc with a white cross, as the X11 box draws it.
-void DrawStopIcon(const TPixels& target, int scale, const TRect& at);
-void DrawButton(const TPixels& target, int scale, const TRect& at, const std::string& label, int fontPixels,
+void DrawStopIcon(const TPixels& target, double scale, const TRect& at);
+void DrawButton(const TPixels& target, double scale, const TRect& at, const std::string& label, int fontPixels,
                 bool focused, bool pressed);
 
 // Each page pixel becomes scale × scale buffer pixels, exactly, with its unused byte set.

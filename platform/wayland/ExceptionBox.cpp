@@ -10,8 +10,10 @@
 #include "platform/Forms.h"
 #include "platform/wayland/Drawing.h"
 #include "platform/wayland/Input.h"
+#include "platform/wayland/SurfaceScale.h"
 #include "platform/wayland/Window.h"
 #include "platform/wayland/WaylandWindowSystem.h"
+#include "viewporter-client-protocol.h"
 
 namespace {
 
@@ -38,6 +40,7 @@ private:
     static void Configure(libdecor_frame* frame, libdecor_configuration* configuration, void* data);
     static void Close(libdecor_frame*, void* data) { static_cast<TExceptionBox*>(data)->dismissed_ = true; }
     static void CommitAsked(libdecor_frame*, void* data) { static_cast<TExceptionBox*>(data)->dirty_ = true; }
+    static void Redraw(void* data) { static_cast<TExceptionBox*>(data)->dirty_ = true; }
     bool OnButton(double x, double y) const;
     void Draw();
 
@@ -48,7 +51,8 @@ private:
     libdecor_frame* frame_ = nullptr;
     libdecor_frame_interface interface_{};
     std::array<TShmBuffer, 2> buffers_;
-    int scale_;
+    TSurfaceScale scale_;
+    wp_viewport* viewport_;
     bool configured_ = false;
     bool dirty_ = true;
     bool pressed_ = false;
@@ -57,7 +61,7 @@ private:
 
 TExceptionBox::TExceptionBox(const std::string& caption, const std::string& text, libdecor_frame* parent)
     : system_(Wayland()), text_(text), surface_(wl_compositor_create_surface(system_.Compositor)),
-      scale_(system_.ScaleOf({}))
+      scale_(surface_, Redraw, this), viewport_(scale_.Viewport(surface_))
 {
     const int limit = ExceptionBoxTextWidthLimit(DesignDpi);
     const TTextSize measured = MeasureText(text_, TextPixels, limit);
@@ -84,6 +88,8 @@ TExceptionBox::~TExceptionBox()
     if (system_.Input != nullptr)
         system_.Input->Forget(this);
     libdecor_frame_unref(frame_);
+    if (viewport_ != nullptr)
+        wp_viewport_destroy(viewport_);
     wl_surface_destroy(surface_);
     wl_display_flush(system_.Display);
 }
@@ -100,9 +106,8 @@ void TExceptionBox::Configure(libdecor_frame* frame, libdecor_configuration* con
 
 void TExceptionBox::OutputsChanged()
 {
-    const int scale = Scale();
-    dirty_ = dirty_ || scale != scale_;
-    scale_ = scale;
+    if (scale_.OutputScale(OutputScale()))
+        dirty_ = true;
 }
 
 void TExceptionBox::AfterDispatch()
@@ -114,16 +119,16 @@ void TExceptionBox::AfterDispatch()
 void TExceptionBox::Draw()
 {
     TShmBuffer& buffer = system_.FreeBuffer(buffers_);
-    const int width = layout_.Width * scale_, height = layout_.Height * scale_;
+    const int width = scale_.Length(layout_.Width), height = scale_.Length(layout_.Height);
     if ((buffer.Width() != width || buffer.Height() != height) &&
         !buffer.Create(system_.Shm, system_.PaceQueue, width, height))
-        return;
+        system_.NoSharedMemory("the box");
     const TPixels pixels = buffer.Pixels();
     FillPixels(pixels, clBtnFace | OpaqueByte);
-    DrawStopIcon(pixels, scale_, layout_.Icon);
-    DrawText(pixels, scale_, layout_.Text, text_, TextPixels);
-    DrawButton(pixels, scale_, layout_.Button, "OK", TextPixels, true, pressed_);
-    wl_surface_set_buffer_scale(surface_, scale_);
+    DrawStopIcon(pixels, scale_.Drawn(), layout_.Icon);
+    DrawText(pixels, scale_.Drawn(), layout_.Text, text_, TextPixels);
+    DrawButton(pixels, scale_.Drawn(), layout_.Button, "OK", TextPixels, true, pressed_);
+    scale_.Map(surface_, viewport_, scale_.Whole(), layout_.Width, layout_.Height);
     wl_surface_attach(surface_, buffer.Attach(), 0, 0);
     wl_surface_damage(surface_, 0, 0, layout_.Width, layout_.Height);
     wl_surface_commit(surface_);

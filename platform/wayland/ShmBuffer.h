@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/Bitmap.h"
 
@@ -24,6 +25,8 @@ public:
     // Makes (or makes again, at another size) the buffer; false when the memory cannot be had.
     // Its release comes on `queue`, so that it can be awaited without handling anything else.
     bool Create(wl_shm* shm, wl_event_queue* queue, int width, int height);
+    // Why the last Create that failed for want of memory did: each way tried, and its error.
+    static const std::string& LastFailure();
     void Destroy();
     bool Exists() const { return buffer_ != nullptr; }
 

@@ -32,6 +32,8 @@ struct wl_shm;
 struct wl_subcompositor;
 struct wl_surface;
 struct wp_presentation;
+struct wp_fractional_scale_manager_v1;
+struct wp_viewporter;
 
 class TInput;
 
@@ -59,7 +61,8 @@ protected:
     // From now on, the outputs `surface` is shown on are followed, and OutputsChanged told.
     void FollowOutputs(wl_surface* surface);
     // The largest scale of the outputs the surface is on; of all outputs before it is on any.
-    int Scale() const;
+    // Named apart from any Scale() of a toplevel's own, which would hide it from the toplevel.
+    int OutputScale() const;
 
 private:
     static void Entered(void* data, wl_surface*, wl_output* output);
@@ -93,6 +96,9 @@ public:
     void ReadEvents(int timeout);
     // The compositor is gone: the process ends, as an X client's does with its server.
     [[noreturn]] void Lost();
+    // No shared memory for `what` to be shown in: one line says why, and the process ends as
+    // when the compositor is gone, since nothing can reach the screen.
+    [[noreturn]] void NoSharedMemory(const char* what);
     // The scale of the outputs a surface is on; before it is on any, the largest.
     int ScaleOf(const std::vector<wl_output*>& entered) const;
     // The first buffer of the ring the compositor does not hold, waiting for one if need be.
@@ -106,6 +112,10 @@ public:
     wl_subcompositor* Subcompositor = nullptr;
     wl_shm* Shm = nullptr;
     wp_presentation* Presentation = nullptr;
+    // Where both are offered, a window is drawn at the compositor's preferred fractional scale and
+    // shown through a viewport at its size.
+    wp_viewporter* Viewporter = nullptr;
+    wp_fractional_scale_manager_v1* FractionalScale = nullptr;
     libdecor* Decor = nullptr;
     wl_event_queue* PaceQueue = nullptr;
     bool HasXdgWmBase = false;

@@ -13,6 +13,7 @@
 #include "platform/wayland/Drawing.h"
 #include "platform/wayland/Input.h"
 #include "platform/wayland/Page.h"
+#include "viewporter-client-protocol.h"
 
 namespace {
 
@@ -27,10 +28,12 @@ libdecor_frame_interface FrameInterface{};
 TWaylandWindow::TWaylandWindow(TForm& form, TFormWindow& owner)
     : form_(form), owner_(owner), system_(Wayland()), textHeight_(DesignTextHeight),
       width_(ScaledToText(form.ClientWidth(), DesignTextHeight)),
-      height_(ScaledToText(form.ClientHeight(), DesignTextHeight)), scale_(system_.ScaleOf({})),
+      height_(ScaledToText(form.ClientHeight(), DesignTextHeight)),
       surface_(wl_compositor_create_surface(system_.Compositor)),
       pageSurface_(wl_compositor_create_surface(system_.Compositor)),
       pageSubsurface_(wl_subcompositor_get_subsurface(system_.Subcompositor, pageSurface_, surface_)),
+      scale_(surface_, ScaleChanged, this), viewport_(scale_.Viewport(surface_)),
+      pageViewport_(scale_.Viewport(pageSurface_)),
       clock_(surface_, RequestFrame, this), tally_(TPresentationTally::MakeIfTracing())
 {
     FollowOutputs(surface_);
@@ -43,7 +46,6 @@ TWaylandWindow::TWaylandWindow(TForm& form, TFormWindow& owner)
     wl_surface_set_opaque_region(surface_, whole);
     wl_region_destroy(whole);
     wl_subsurface_set_sync(pageSubsurface_);
-
     Decorate();
 
     for (TCheckBox* box : CheckBoxesInTabOrder(form)) {
@@ -75,7 +77,7 @@ libdecor_frame* DecorateFixedToplevel(wl_surface* surface, libdecor_frame_interf
     libdecor_frame* frame = libdecor_decorate(Wayland().Decor, surface, interface, data);
     if (frame == nullptr)
         throw EOutOfResources(std::string("libdecor cannot decorate ") + what);
-    libdecor_frame_set_app_id(frame, "torvani");
+    libdecor_frame_set_app_id(frame, TORVANI_APP_ID);
     libdecor_frame_set_title(frame, title.c_str());
     libdecor_frame_set_min_content_size(frame, width, height);
     libdecor_frame_set_max_content_size(frame, width, height);
@@ -94,6 +96,10 @@ TWaylandWindow::~TWaylandWindow()
         system_.Input->Forget(this);
     if (frame_ != nullptr)
         libdecor_frame_unref(frame_);
+    if (viewport_ != nullptr) {
+        wp_viewport_destroy(pageViewport_);
+        wp_viewport_destroy(viewport_);
+    }
     wl_subsurface_destroy(pageSubsurface_);
     wl_surface_destroy(pageSurface_);
     wl_surface_destroy(surface_);
@@ -170,12 +176,16 @@ void TWaylandWindow::Unmap()
 
 void TWaylandWindow::OutputsChanged()
 {
-    const int scale = Scale();
-    if (scale == scale_)
-        return;
-    scale_ = scale;
-    bandDirty_ = true;
-    pageDirty_ = pageShown_;
+    if (scale_.OutputScale(OutputScale()))
+        ScaleChanged(this);
+}
+
+// The band, and the page or the erase in its place, again at the new scale.
+void TWaylandWindow::ScaleChanged(void* window)
+{
+    auto& self = *static_cast<TWaylandWindow*>(window);
+    self.bandDirty_ = true;
+    self.pageDirty_ = self.pageWidth_ > 0;
 }
 
 void TWaylandWindow::Invalidate(const TRect& rect)
@@ -233,9 +243,10 @@ void TWaylandWindow::Put(TPageMemory& memory, const TPixels& pixels, int left, i
     pageDirty_ = true;
 }
 
-// The window's surface holds the form's colour under the page at all times; an erase of the page
-// takes the page away, so that it shows. The check boxes are drawn on the band only, and nothing
-// else draws there, so what an erase covers of them is as it was.
+// An erase of the page puts a page of the form's colour in its place: a drawing the compositor is
+// told about, as the page is. Taking the page away instead (a null buffer) damages nothing on some
+// compositors (wlroots), which go on showing the page they last painted. The check boxes are drawn
+// on the band only, and nothing else draws there, so what an erase covers of them is as it was.
 void TWaylandWindow::Erase(const TRect& area)
 {
     const TRect page{pageLeft_, pageTop_, pageLeft_ + pageWidth_, pageTop_ + pageHeight_};
@@ -283,19 +294,20 @@ void TWaylandWindow::Commit()
 void TWaylandWindow::DrawBand()
 {
     TShmBuffer& buffer = system_.FreeBuffer(band_);
-    if (buffer.Width() != width_ * scale_ || buffer.Height() != height_ * scale_)
-        if (!buffer.Create(system_.Shm, system_.PaceQueue, width_ * scale_, height_ * scale_))
-            return;
+    const int width = scale_.Length(width_), height = scale_.Length(height_);
+    if (buffer.Width() != width || buffer.Height() != height)
+        if (!buffer.Create(system_.Shm, system_.PaceQueue, width, height))
+            system_.NoSharedMemory("the window");
     const TPixels pixels = buffer.Pixels();
     FillPixels(pixels, form_.Color() | OpaqueByte);
     const int fontPixels = ScaledToText(std::abs(form_.FontHeight()), textHeight_);
     for (int i = 0; i < static_cast<int>(boxes_.size()); ++i) {
         const TBoxView& view = boxes_[i];
         if (view.Box->Visible())
-            DrawCheckBox(pixels, scale_, {view.Bounds, &view.Box->Caption(), view.Box->Checked(), i == focus_},
+            DrawCheckBox(pixels, scale_.Drawn(), {view.Bounds, &view.Box->Caption(), view.Box->Checked(), i == focus_},
                          fontPixels);
     }
-    wl_surface_set_buffer_scale(surface_, scale_);
+    scale_.Map(surface_, viewport_, scale_.Whole(), width_, height_);
     wl_surface_attach(surface_, buffer.Attach(), 0, 0);
     wl_surface_damage(surface_, 0, 0, Everywhere, Everywhere);
     bandDirty_ = false;
@@ -307,25 +319,28 @@ bool TWaylandWindow::CommitPage()
 {
     pageDirty_ = false;
     if (!pageShown_) {
-        wl_surface_attach(pageSurface_, nullptr, 0, 0);
+        wl_buffer* erased = ErasedPage();
+        scale_.Map(pageSurface_, pageViewport_, scale_.Whole(), pageWidth_, pageHeight_);
+        wl_surface_attach(pageSurface_, erased, 0, 0);
+        if (erased != nullptr)
+            wl_surface_damage(pageSurface_, 0, 0, Everywhere, Everywhere);
         wl_surface_commit(pageSurface_);
         return true;
     }
     wl_buffer* buffer = nullptr;
-    int bufferScale = 1;
-    if (shmPage_ != nullptr && scale_ == 1) {
+    const int blocks = scale_.Whole();
+    if (shmPage_ != nullptr && blocks == 1) {
         buffer = shmPage_->AttachLatest();
     } else {
         const TPixels* from = shmPage_ != nullptr ? shmPage_->LatestPixels() : &heapPixels_;
         if (from != nullptr && from->Data != nullptr) {
             TShmBuffer& copy = system_.FreeBuffer(copies_);
-            if (copy.Width() != from->Width * scale_ || copy.Height() != from->Height * scale_)
-                copy.Create(system_.Shm, system_.PaceQueue, from->Width * scale_, from->Height * scale_);
-            if (copy.Exists()) {
-                CopyScaled(*from, copy.Pixels(), scale_);
-                buffer = copy.Attach();
-                bufferScale = scale_;
-            }
+            const int width = from->Width * blocks, height = from->Height * blocks;
+            if (copy.Width() != width || copy.Height() != height)
+                if (!copy.Create(system_.Shm, system_.PaceQueue, width, height))
+                    system_.NoSharedMemory("the page");
+            CopyScaled(*from, copy.Pixels(), blocks);
+            buffer = copy.Attach();
             if (shmPage_ != nullptr)
                 shmPage_->LatestCopied();
         }
@@ -334,11 +349,24 @@ bool TWaylandWindow::CommitPage()
     if (buffer == nullptr)
         return false;
     wl_subsurface_set_position(pageSubsurface_, pageLeft_, pageTop_);
-    wl_surface_set_buffer_scale(pageSurface_, bufferScale);
+    scale_.Map(pageSurface_, pageViewport_, scale_.Whole(), pageWidth_, pageHeight_);
     wl_surface_attach(pageSurface_, buffer, 0, 0);
     wl_surface_damage(pageSurface_, 0, 0, Everywhere, Everywhere);
     wl_surface_commit(pageSurface_);
     return true;
+}
+
+// Made once a scale and filled once: what it holds never changes, so it may be attached again while
+// the compositor still holds it. Null where no memory can be had; the page is then taken away.
+wl_buffer* TWaylandWindow::ErasedPage()
+{
+    const int width = pageWidth_ * scale_.Whole(), height = pageHeight_ * scale_.Whole();
+    if (erased_.Width() != width || erased_.Height() != height) {
+        if (!erased_.Create(system_.Shm, system_.PaceQueue, width, height))
+            return nullptr;
+        FillPixels(erased_.Pixels(), form_.Color() | OpaqueByte);
+    }
+    return erased_.Attach();
 }
 
 int TWaylandWindow::HitTest(double x, double y) const

@@ -4,13 +4,17 @@
 //
 // The page is shown as it was drawn: at scale 1 the subsurface is given the page's own wl_shm
 // buffer, so that no pixel is copied in the client; at a larger scale each page pixel becomes
-// scale × scale pixels of a buffer of the window's, copied at the commit. The subsurface is
+// scale × scale pixels of a buffer of the window's, copied at the commit. Where the compositor
+// prefers a fractional scale (wp_fractional_scale_v1) and offers viewports, the band is drawn at
+// that scale, its text as crisp as the screen, and the page's own buffer is shown through a
+// viewport at its size: the compositor resamples it once, and the client copies nothing. The subsurface is
 // synchronised with the window's surface, so a commit of the window shows the band and the page
 // in one state. Uncapped, a page is committed only once the last commit's frame callback has
 // come, the newest complete one then; frames go on being composed meanwhile.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +22,7 @@
 #include "platform/wayland/Presentation.h"
 #include "platform/wayland/RefreshClock.h"
 #include "platform/wayland/ShmBuffer.h"
+#include "platform/wayland/SurfaceScale.h"
 #include "platform/wayland/WaylandWindowSystem.h"
 
 class TCheckBox;
@@ -27,7 +32,9 @@ class TWaylandPage;
 struct libdecor_configuration;
 struct libdecor_frame;
 struct libdecor_frame_interface;
+struct wl_buffer;
 struct wl_subsurface;
+struct wp_viewport;
 
 class TWaylandWindow : public TNativeWindow, public TWaylandToplevel {
 public:
@@ -62,7 +69,6 @@ public:
     bool Minimise() override;
     // Takes the window off the screen; Show maps it again, as new.
     void Unmap();
-    int Scale() const { return scale_; }
 
 private:
     struct TBoxView {
@@ -80,6 +86,8 @@ private:
     void Commit();
     void DrawBand();
     bool CommitPage();
+    wl_buffer* ErasedPage();
+    static void ScaleChanged(void* window);
     int HitTest(double x, double y) const;
     void Toggle(int index);
     void MoveFocus(int step);
@@ -89,11 +97,15 @@ private:
     TWaylandWindowSystem& system_;
     int textHeight_;
     int width_, height_;
-    int scale_ = 1;
 
     wl_surface* surface_ = nullptr;
     wl_surface* pageSurface_ = nullptr;
     wl_subsurface* pageSubsurface_ = nullptr;
+    // The side of the block each page pixel becomes is the scale's whole part: at a fractional
+    // scale the compositor scales the page.
+    TSurfaceScale scale_;
+    wp_viewport* viewport_;
+    wp_viewport* pageViewport_;
     libdecor_frame* frame_ = nullptr;
     TFrameClock clock_;
     std::unique_ptr<TPresentationTally> tally_; // with the trace only
@@ -110,6 +122,8 @@ private:
     TWaylandPage* shmPage_ = nullptr;
     TPixels heapPixels_;
     std::array<TShmBuffer, 3> copies_;
+    // The erased page: the form's colour, attached to the subsurface in the page's place.
+    TShmBuffer erased_;
     int pageLeft_ = 0, pageTop_ = 0, pageWidth_ = 0, pageHeight_ = 0;
     bool pageShown_ = false;
     bool pageDirty_ = false;
@@ -120,7 +134,7 @@ private:
 };
 
 // A toplevel of ours through libdecor, told what is the same for all of them: the desktop entry's
-// app_id, the title, a content size fixed as the smallest and the largest, no resize or full
+// name as its app_id, the title, a content size fixed as the smallest and the largest, no resize or full
 // screen, and a minimise only where `minimisable`. Raises EOutOfResources, naming `what`, where
 // libdecor cannot decorate the surface.
 libdecor_frame* DecorateFixedToplevel(wl_surface* surface, libdecor_frame_interface* interface, void* data,

@@ -1,6 +1,7 @@
 #include "platform/wayland/WaylandWindowSystem.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,8 +14,11 @@
 #include <wayland-client.h>
 
 #include "platform/Forms.h"
+#include "platform/WindowSystemChoice.h"
 #include "platform/wayland/Input.h"
+#include "fractional-scale-v1-client-protocol.h"
 #include "presentation-time-client-protocol.h"
+#include "viewporter-client-protocol.h"
 
 namespace {
 
@@ -32,7 +36,7 @@ T* Bind(wl_registry* registry, std::uint32_t name, const wl_interface& interface
     return static_cast<T*>(wl_registry_bind(registry, name, &interface, std::min(offered, wanted)));
 }
 
-void OutputScale(void* data, wl_output* output, std::int32_t scale)
+void OutputScaleSent(void* data, wl_output* output, std::int32_t scale)
 {
     for (TOutput& known : static_cast<TWaylandWindowSystem*>(data)->Outputs)
         if (known.Output == output)
@@ -51,7 +55,7 @@ const wl_output_listener OutputListener{
                    const char*, const char*, std::int32_t) {},
     .mode = [](void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t, std::int32_t) {},
     .done = OutputDone,
-    .scale = OutputScale,
+    .scale = OutputScaleSent,
     .name = nullptr,
     .description = nullptr,
 };
@@ -71,6 +75,11 @@ void Global(void* data, wl_registry* registry, std::uint32_t name, const char* i
         system.HasXdgWmBase = true;
     } else if (offered == wp_presentation_interface.name) {
         system.Presentation = Bind<wp_presentation>(registry, name, wp_presentation_interface, version, 1);
+    } else if (offered == wp_viewporter_interface.name) {
+        system.Viewporter = Bind<wp_viewporter>(registry, name, wp_viewporter_interface, version, 1);
+    } else if (offered == wp_fractional_scale_manager_v1_interface.name) {
+        system.FractionalScale = Bind<wp_fractional_scale_manager_v1>(registry, name,
+                                                                      wp_fractional_scale_manager_v1_interface, version, 1);
     } else if (offered == wl_output_interface.name) {
         auto* output = Bind<wl_output>(registry, name, wl_output_interface, version, OutputVersion);
         system.Outputs.push_back({output, name, 1});
@@ -124,8 +133,73 @@ void SayWhenNoDecorationPlugin()
     for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder, error))
         if (entry.path().extension() == ".so")
             return;
+    // A folder that is there but cannot be read (no file descriptor left, no permission) may hold
+    // the plugin: what is said is that, not that none is installed.
+    if (error && error != std::errc::no_such_file_or_directory) {
+        std::fprintf(stderr, "torvani: libdecor's plugin folder %s cannot be read (%s), so the window may have no "
+                             "title bar\n", Printable(folder.string()).c_str(), error.message().c_str());
+        return;
+    }
     std::fprintf(stderr, "torvani: libdecor found no plugin in %s, so the window has no title bar "
-                         "(Debian: libdecor-0-plugin-1-cairo)\n", folder.c_str());
+                         "(Debian: libdecor-0-plugin-1-cairo)\n", Printable(folder.string()).c_str());
+}
+
+} // namespace
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A compositor that accepts and never answers (stopped, hung) is given this long for the first
+// round trips, after which the next window system is tried.
+constexpr auto AnswerTimeout = std::chrono::seconds(5);
+
+enum class TRoundtrip { Done, TimedOut, Failed };
+
+// wl_display_roundtrip, given up at `deadline`.
+TRoundtrip RoundtripBefore(wl_display* display, Clock::time_point deadline)
+{
+    bool done = false;
+    static const wl_callback_listener listener{
+        [](void* data, wl_callback*, std::uint32_t) { *static_cast<bool*>(data) = true; }};
+    wl_callback* callback = wl_display_sync(display);
+    wl_callback_add_listener(callback, &listener, &done);
+    TRoundtrip result = TRoundtrip::Done;
+    while (!done && result == TRoundtrip::Done) {
+        if (wl_display_prepare_read(display) != 0) {
+            if (wl_display_dispatch_pending(display) < 0)
+                result = TRoundtrip::Failed;
+            continue;
+        }
+        if (wl_display_flush(display) < 0 && errno != EAGAIN) {
+            wl_display_cancel_read(display);
+            result = TRoundtrip::Failed;
+            break;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd connection{wl_display_get_fd(display), POLLIN, 0};
+        const int ready = left > 0 ? poll(&connection, 1, static_cast<int>(left)) : 0;
+        if (ready > 0 && (connection.revents & POLLIN) != 0) {
+            if (wl_display_read_events(display) < 0)
+                result = TRoundtrip::Failed;
+        } else {
+            wl_display_cancel_read(display);
+            if (ready == 0)
+                result = TRoundtrip::TimedOut;
+            else if (ready > 0 || errno != EINTR)
+                result = TRoundtrip::Failed;
+        }
+        if (result == TRoundtrip::Done && wl_display_dispatch_pending(display) < 0)
+            result = TRoundtrip::Failed;
+    }
+    wl_callback_destroy(callback);
+    return result;
+}
+
+std::string ErrorOf(wl_display* display)
+{
+    const int error = wl_display_get_error(display);
+    return std::strerror(error != 0 ? error : EPIPE);
 }
 
 } // namespace
@@ -142,37 +216,58 @@ std::unique_ptr<TWindowSystem> ConnectWayland(std::string& why)
             why = "Cannot connect to a Wayland compositor (XDG_RUNTIME_DIR is not set)";
         return nullptr;
     }
-    if (!named && !std::filesystem::exists(std::filesystem::path(runtime) / socket))
+    const std::filesystem::path path = socket.front() == '/' ? std::filesystem::path(socket)
+                                                             : std::filesystem::path(runtime) / socket;
+    if (!named && !std::filesystem::exists(path))
         return nullptr;
     wl_display* display = wl_display_connect(nullptr);
     if (display == nullptr) {
-        why = "Cannot connect to a Wayland compositor at " + socket;
+        why = "Cannot connect to a Wayland compositor at " + Printable(socket) + " (" + Printable(path.string()) +
+              ": " + std::strerror(errno) + ")";
         return nullptr;
     }
     auto system = std::make_unique<TWaylandWindowSystem>();
     system->Display = display;
+    // What was bound goes with the connection, and is not destroyed again.
+    const auto giveUp = [&](const std::string& reason) {
+        why = reason;
+        wl_display_disconnect(display);
+        system->Display = nullptr;
+        system.release();
+        return nullptr;
+    };
     system->Registry = wl_display_get_registry(display);
     wl_registry_add_listener(system->Registry, &RegistryListener, system.get());
     // The globals, then what the outputs and the seat say of themselves.
-    wl_display_roundtrip(display);
-    wl_display_roundtrip(display);
+    const Clock::time_point deadline = Clock::now() + AnswerTimeout;
+    for (int i = 0; i < 2; ++i) {
+        const TRoundtrip roundtrip = RoundtripBefore(display, deadline);
+        if (roundtrip == TRoundtrip::TimedOut)
+            return giveUp("The Wayland compositor at " + Printable(socket) + " did not answer within " +
+                          std::to_string(AnswerTimeout.count()) + " s");
+        if (roundtrip == TRoundtrip::Failed)
+            return giveUp("The connection to the Wayland compositor at " + Printable(socket) +
+                          " failed: " + ErrorOf(display));
+    }
     const char* missing = system->Compositor == nullptr      ? "wl_compositor"
                           : system->Subcompositor == nullptr ? "wl_subcompositor"
                           : system->Shm == nullptr           ? "wl_shm"
                           : !system->HasXdgWmBase            ? "xdg_wm_base"
                                                              : nullptr;
-    if (missing != nullptr) {
-        why = "The Wayland compositor at " + socket + " offers no " + missing;
-        // What was bound goes with the connection.
-        wl_display_disconnect(display);
-        system->Display = nullptr;
-        system.release();
-        return nullptr;
-    }
+    if (missing != nullptr)
+        return giveUp("The Wayland compositor at " + Printable(socket) + " offers no " + missing);
     system->PaceQueue = wl_display_create_queue(display);
+    // Where no shared memory can be had, nothing could be shown, and libdecor (0.1.1) would crash
+    // making its own title bar: the next window system, or this reason.
+    {
+        TShmBuffer probe;
+        if (!probe.Create(system->Shm, system->PaceQueue, 1, 1))
+            return giveUp("No shared memory for the Wayland compositor at " + Printable(socket) + " (" +
+                          TShmBuffer::LastFailure() + ")");
+    }
     system->Decor = libdecor_new(display, &DecorInterface);
     if (system->Decor == nullptr) {
-        why = "libdecor cannot start on the Wayland compositor at " + socket;
+        why = "libdecor cannot start on the Wayland compositor at " + Printable(socket);
         return nullptr;
     }
     SayWhenNoDecorationPlugin();
@@ -190,7 +285,15 @@ void TWaylandWindowSystem::Lost()
     const int error = wl_display_get_error(Display);
     std::fflush(stdout);
     std::fprintf(stderr, "torvani: the connection to the Wayland compositor at %s is lost: %s\n",
-                 SocketName().c_str(), std::strerror(error != 0 ? error : EPIPE));
+                 Printable(SocketName()).c_str(), std::strerror(error != 0 ? error : EPIPE));
+    std::_Exit(1);
+}
+
+void TWaylandWindowSystem::NoSharedMemory(const char* what)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "torvani: no shared memory for %s on the Wayland compositor at %s (%s)\n", what,
+                 Printable(SocketName()).c_str(), TShmBuffer::LastFailure().c_str());
     std::_Exit(1);
 }
 
@@ -267,7 +370,7 @@ void TWaylandToplevel::FollowOutputs(wl_surface* surface)
     wl_surface_add_listener(surface, &listener, this);
 }
 
-int TWaylandToplevel::Scale() const
+int TWaylandToplevel::OutputScale() const
 {
     return Wayland().ScaleOf(entered_);
 }

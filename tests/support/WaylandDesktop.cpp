@@ -1,6 +1,9 @@
 #include "WaylandDesktop.h"
 
+#include "KWinScreenshot.h"
+
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,6 +71,12 @@ const char* CompositorName(TCompositor kind)
         return "WestonX11";
     case TCompositor::Mutter:
         return "Mutter";
+    case TCompositor::Sway:
+        return "Sway";
+    case TCompositor::Cage:
+        return "Cage";
+    case TCompositor::KWin:
+        return "KWin";
     }
     return "?";
 }
@@ -145,7 +154,7 @@ bool TProcessGroup::Running()
 }
 
 TWaylandDesktop::TWaylandDesktop(TCompositor kind, const fs::path& scratch, int scale,
-                                 const std::vector<std::string>& config)
+                                 const std::vector<std::string>& config, int outputs)
     : kind_(kind), scale_(scale), scratch_(scratch)
 {
     fs::create_directories(scratch_);
@@ -157,7 +166,19 @@ TWaylandDesktop::TWaylandDesktop(TCompositor kind, const fs::path& scratch, int 
 
     std::vector<std::string> environment{"XDG_RUNTIME_DIR=" + runtime_.string(), "WAYLAND_DISPLAY=", "DISPLAY="};
     std::vector<std::string> command;
-    if (kind_ == TCompositor::Mutter) {
+    if (kind_ == TCompositor::Sway || kind_ == TCompositor::Cage) {
+        StartWlroots(config, outputs, environment, command);
+    } else if (kind_ == TCompositor::KWin) {
+        const fs::path copy = scratch_ / "kwin_wayland";
+        // The same binary for each KWin in the folder: one still ending keeps its copy busy.
+        fs::copy_file("/usr/bin/kwin_wayland", copy, fs::copy_options::skip_existing);
+        // The session bus's address is left where the screenshots can find it.
+        command = {"dbus-run-session", "--", "sh", "-c",
+                   "echo \"$DBUS_SESSION_BUS_ADDRESS\" >\"$0\" && exec \"$@\"", (scratch_ / "bus").string(),
+                   copy.string(), "--virtual", "--width", "1280", "--height", "1024", "--socket", socket_};
+        command.insert(command.end(), config.begin(), config.end());
+        environment.push_back("KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1");
+    } else if (kind_ == TCompositor::Mutter) {
         command = {"dbus-run-session", "--", "mutter", "--headless", "--virtual-monitor", "1280x1024",
                    "--wayland", "--no-x11", "--wayland-display", socket_};
     } else {
@@ -184,22 +205,153 @@ TWaylandDesktop::TWaylandDesktop(TCompositor kind, const fs::path& scratch, int 
 
 TWaylandDesktop::~TWaylandDesktop() = default;
 
+// sway runs only as a user: where we are root, as `nobody`, with a runtime folder of its own and
+// a configuration it can read; cage likewise. Each names its socket itself, in that folder.
+void TWaylandDesktop::StartWlroots(const std::vector<std::string>& config, int outputs,
+                                   std::vector<std::string>& environment, std::vector<std::string>& command)
+{
+    const fs::path file = scratch_ / "sway.config";
+    if (kind_ == TCompositor::Sway) {
+        std::ofstream out(file);
+        // No bar, no X server; the window where it is mapped, and the keyboard with it.
+        out << "xwayland disable\nfocus_follows_mouse no\ndefault_border normal\n";
+        for (int i = 1; i <= outputs; ++i)
+            out << "output HEADLESS-" << i << " mode 1280x1024 position " << (i - 1) * 1280 << " 0"
+                << (i == 1 ? " scale " + std::to_string(scale_) : std::string()) << "\n";
+        for (const std::string& line : config)
+            out << line << "\n";
+        out.close();
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                  fs::perms::others_read, fs::perm_options::replace);
+    }
+    environment.insert(environment.end(), {"WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman",
+                                           "WLR_HEADLESS_OUTPUTS=" + std::to_string(outputs),
+                                           "HOME=" + runtime_.string()});
+    command = {"sway", "-c", file.string()};
+    // Server-side title bars, as sway draws them; the child holds cage open.
+    if (kind_ == TCompositor::Cage)
+        command = {"cage", "-d", "--", "sleep", "1000000"};
+    if (geteuid() == 0) {
+        const passwd* nobody = getpwnam("nobody");
+        if (nobody == nullptr)
+            throw std::runtime_error("sway refuses root, and there is no user nobody to run it as");
+        if (chown(runtime_.c_str(), nobody->pw_uid, nobody->pw_gid) != 0)
+            throw std::runtime_error("cannot give sway its runtime folder");
+        for (fs::path folder = scratch_; !folder.empty() && folder != folder.root_path(); folder = folder.parent_path())
+            fs::permissions(folder, fs::perms::others_exec, fs::perm_options::add);
+        const std::string uid = std::to_string(nobody->pw_uid), gid = std::to_string(nobody->pw_gid);
+        command.insert(command.begin(), {"setpriv", "--reuid=" + uid, "--regid=" + gid, "--clear-groups"});
+    }
+}
+
 // The socket exists once the compositor listens; weston's shell, which maps windows, comes a
 // moment later, and mutter's monitor too, so a client's first window may wait a little.
 void TWaylandDesktop::WaitForSocket(const fs::path& log)
 {
     const Clock::time_point deadline = Clock::now() + StartTimeout;
-    while (!fs::exists(runtime_ / socket_)) {
+    const auto listening = [&] {
+        if (kind_ != TCompositor::Sway && kind_ != TCompositor::Cage)
+            return fs::exists(runtime_ / socket_);
+        // sway's socket, then its IPC socket, which comes once its outputs are set up.
+        std::string wayland, ipc;
+        for (const fs::directory_entry& entry : fs::directory_iterator(runtime_)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("wayland-", 0) == 0 && name.find(".lock") == std::string::npos)
+                wayland = name;
+            if (name.rfind("sway-ipc.", 0) == 0)
+                ipc = entry.path().string();
+        }
+        if (wayland.empty() || (ipc.empty() && kind_ == TCompositor::Sway))
+            return false;
+        socket_ = wayland;
+        swaySocket_ = ipc;
+        return true;
+    };
+    while (!listening()) {
         if (!compositor_->Running() || Clock::now() >= deadline)
             throw std::runtime_error(std::string(CompositorName(kind_)) + " did not start:\n" + Slurp(log));
         std::this_thread::sleep_for(10ms);
     }
-    std::this_thread::sleep_for(kind_ == TCompositor::Mutter ? 1s : 300ms);
+    std::this_thread::sleep_for(kind_ == TCompositor::Mutter || kind_ == TCompositor::KWin ? 1s : 300ms);
 }
 
 std::vector<std::string> TWaylandDesktop::Environment() const
 {
     return {"XDG_RUNTIME_DIR=" + runtime_.string(), "WAYLAND_DISPLAY=" + socket_, "DISPLAY="};
+}
+
+std::string TWaylandDesktop::Shell(const std::string& command) const
+{
+    return "env XDG_RUNTIME_DIR='" + runtime_.string() + "' WAYLAND_DISPLAY='" + socket_ + "' SWAYSOCK='" +
+           swaySocket_ + "' " + command;
+}
+
+namespace {
+
+std::string Read(const std::string& command)
+{
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        throw std::runtime_error("cannot run " + command);
+    std::string text;
+    char chunk[65536];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
+        text.append(chunk, got);
+    if (pclose(pipe) != 0)
+        throw std::runtime_error(command + " failed");
+    return text;
+}
+
+// A binary PPM (P6, maxval 255), as grim writes it.
+TBitmap ParsePpm(const std::string& bytes)
+{
+    int width = 0, height = 0, maxval = 0, consumed = 0;
+    if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &width, &height, &maxval, &consumed) != 3 || maxval != 255 ||
+        width <= 0 || height <= 0)
+        throw std::runtime_error("not a PPM picture");
+    const std::size_t start = static_cast<std::size_t>(consumed) + 1;
+    if (bytes.size() < start + static_cast<std::size_t>(width) * height * 3)
+        throw std::runtime_error("a PPM picture cut short");
+    TBitmap bitmap(width, height);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + start);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x, p += 3)
+            bitmap.Row(y)[x] = (TColor{p[0]} << 16) | (TColor{p[1]} << 8) | p[2];
+    return bitmap;
+}
+
+} // namespace
+
+TBitmap TWaylandDesktop::Screenshot(const std::optional<TRect>& rect) const
+{
+    if (kind_ == TCompositor::KWin) {
+        std::string address = Slurp(scratch_ / "bus");
+        address.erase(address.find_last_not_of('\n') + 1);
+        return KWinScreenshot(address, rect.value_or(TRect{0, 0, 1280, 1024}));
+    }
+    if (kind_ != TCompositor::Sway && kind_ != TCompositor::Cage)
+        throw std::logic_error("only wlroots' screens are read back through grim");
+    std::string region;
+    if (rect.has_value())
+        region = "-g '" + std::to_string(rect->Left) + "," + std::to_string(rect->Top) + " " +
+                 std::to_string(rect->Width()) + "x" + std::to_string(rect->Height()) + "' ";
+    return ParsePpm(Read(Shell("grim -t ppm " + region + "- 2>/dev/null")));
+}
+
+std::string TWaylandDesktop::SwayMessage(const std::string& arguments) const
+{
+    if (kind_ != TCompositor::Sway)
+        throw std::logic_error("only sway answers swaymsg");
+    return Read(Shell("swaymsg " + arguments + " 2>&1"));
+}
+
+void TWaylandDesktop::Type(const std::vector<std::string>& arguments) const
+{
+    std::string command = "wtype";
+    for (const std::string& argument : arguments)
+        command += " '" + argument + "'";
+    if (std::system(Shell(command + " >/dev/null 2>&1").c_str()) != 0)
+        throw std::runtime_error(command + " failed");
 }
 
 // weston's X11 output is the X server's first window, at the root's origin.

@@ -1,7 +1,10 @@
 // A Wayland compositor of the tests' own, for the program to run on natively: weston on its
 // headless output, weston on an X server of its own (so that the screen can be read back exactly
 // and driven with XTest, which the headless output has no seat for), or GNOME's mutter on a
-// virtual monitor. Each runs in a runtime folder of its own, on a socket of its own, in a process
+// virtual monitor, or sway or cage (both wlroots) on headless outputs, run under an unprivileged id
+// where we are root, as sway refuses root; cage, a kiosk, shows every client's window full screen
+// while it waits on a child that does nothing; or KWin on its virtual output, as a copy of its
+// binary (which drops the file capability a container may refuse), in a D-Bus session of its own. Each runs in a runtime folder of its own, on a socket of its own, in a process
 // group of its own, and is gone with the object.
 #pragma once
 
@@ -16,7 +19,7 @@
 
 #include "XServer.h"
 
-enum class TCompositor { WestonHeadless, WestonX11, Mutter };
+enum class TCompositor { WestonHeadless, WestonX11, Mutter, Sway, Cage, KWin };
 
 // A toplevel as weston's scene graph shows it: the client's process and its wl_surface's id, which
 // together name the window for as long as its surface lives (through an unmap and a map again
@@ -55,10 +58,12 @@ private:
 class TWaylandDesktop {
 public:
     // `scale` is the output's; `config` lines go to weston's configuration file, each under the
-    // heading before it ("[core]" where none is). Raises
-    // std::runtime_error when the compositor does not come up.
+    // heading before it ("[core]" where none is), or to sway's after ours; for KWin they are
+    // arguments (--scale 1.5). sway makes `outputs`
+    // headless outputs, HEADLESS-1 and on, side by side. Raises std::runtime_error when the
+    // compositor does not come up.
     TWaylandDesktop(TCompositor kind, const std::filesystem::path& scratch, int scale = 1,
-                    const std::vector<std::string>& config = {});
+                    const std::vector<std::string>& config = {}, int outputs = 1);
     ~TWaylandDesktop();
     TWaylandDesktop(const TWaylandDesktop&) = delete;
     TWaylandDesktop& operator=(const TWaylandDesktop&) = delete;
@@ -88,17 +93,33 @@ public:
     // Every toplevel weston shows now (weston only), topmost first.
     std::vector<TToplevelView> Toplevels() const;
 
+    // What the output shows now, through the compositor's own screenshots (weston headless:
+    // weston-screenshooter; sway and cage: grim; KWin: its ScreenShot2 interface), of `rect` where
+    // given (in the layout's coordinates).
+    TBitmap Screenshot(const std::optional<TRect>& rect = std::nullopt) const;
+    // sway's answer to swaymsg `arguments` (Sway only); raises std::runtime_error on a failure.
+    std::string SwayMessage(const std::string& arguments) const;
+    // Types keys to the focused window (Sway only, through wtype): `arguments` are wtype's.
+    void Type(const std::vector<std::string>& arguments) const;
+
+    // The compositor's process, the leader of its group.
+    pid_t CompositorId() const { return compositor_->Id(); }
     // Ends the compositor, as a crash would.
     void Kill() { compositor_->Kill(); }
 
 private:
     void WaitForSocket(const std::filesystem::path& log);
+    void StartWlroots(const std::vector<std::string>& config, int outputs, std::vector<std::string>& environment,
+                      std::vector<std::string>& command);
+    // A command line with the compositor's socket and runtime folder, its output discarded.
+    std::string Shell(const std::string& command) const;
 
     TCompositor kind_;
     int scale_;
     std::filesystem::path scratch_;
     std::filesystem::path runtime_;
     std::string socket_;
+    std::string swaySocket_;
     std::unique_ptr<TXServer> xServer_;
     std::string xDisplay_;
     std::unique_ptr<TProcessGroup> compositor_;

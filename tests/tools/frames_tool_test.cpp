@@ -246,7 +246,8 @@ TEST_F(FramesTool, WindowSystemAskedForIsNamedWhenItCannotBeHad)
     const std::string cannotConnect =
         "Cannot open display " + display + " (TORVANI_WINDOW_SYSTEM asks for x11; built in: wayland, x11, reference)";
     const std::string runtime = std::filesystem::current_path().string();
-    const std::string noCompositor = "Cannot connect to a Wayland compositor at nowhere-0";
+    const std::string noCompositor = "Cannot connect to a Wayland compositor at nowhere-0 (" + runtime +
+                                     "/nowhere-0: No such file or directory)";
     const Row rows[] = {
         {"TORVANI_WINDOW_SYSTEM=nonesuch", "torvani-frames --window --frames 3", 1, notBuiltIn + "\n"},
         // Their last character is a ")": the box adds no full stop.
