@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -244,14 +246,36 @@ void TWaylandDesktop::StartWlroots(const std::vector<std::string>& config, int o
     }
 }
 
-// The socket exists once the compositor listens; weston's shell, which maps windows, comes a
-// moment later, and mutter's monitor too, so a client's first window may wait a little.
+namespace {
+
+// Whether something accepts connections there: a socket's file is made before its owner listens
+// on it, and a loaded machine can hold the compositor between the two.
+bool Accepts(const fs::path& socket)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = socket.string();
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    path.copy(address.sun_path, path.size());
+    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (probe < 0)
+        return false;
+    const bool accepted = connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(probe);
+    return accepted;
+}
+
+} // namespace
+
+// The socket takes connections once the compositor listens; weston's shell, which maps windows,
+// comes a moment later, and mutter's monitor too, so a client's first window may wait a little.
 void TWaylandDesktop::WaitForSocket(const fs::path& log)
 {
     const Clock::time_point deadline = Clock::now() + StartTimeout;
     const auto listening = [&] {
         if (kind_ != TCompositor::Sway && kind_ != TCompositor::Cage)
-            return fs::exists(runtime_ / socket_);
+            return Accepts(runtime_ / socket_);
         // sway's socket, then its IPC socket, which comes once its outputs are set up.
         std::string wayland, ipc;
         for (const fs::directory_entry& entry : fs::directory_iterator(runtime_)) {
@@ -261,7 +285,7 @@ void TWaylandDesktop::WaitForSocket(const fs::path& log)
             if (name.rfind("sway-ipc.", 0) == 0)
                 ipc = entry.path().string();
         }
-        if (wayland.empty() || (ipc.empty() && kind_ == TCompositor::Sway))
+        if (wayland.empty() || (ipc.empty() && kind_ == TCompositor::Sway) || !Accepts(runtime_ / wayland))
             return false;
         socket_ = wayland;
         swaySocket_ = ipc;
