@@ -58,6 +58,20 @@ protected:
     }
 
     std::filesystem::path Runtime() const { return dir_ / "runtime"; }
+
+    // torvani-frames of `folder` for a few frames on the test's X server, beside the socket where
+    // nothing listens, with its exit status checked; what it says on standard error.
+    std::string Run(const std::filesystem::path& folder, const std::string& asked, int status)
+    {
+        const std::string command = "cd '" + dir_.string() + "' && env -u WAYLAND_DISPLAY XDG_RUNTIME_DIR='" +
+                                    Runtime().string() + "' TORVANI_WINDOW_SYSTEM=" + asked + " DISPLAY=" +
+                                    TestDisplay() + " '" + (folder / "torvani-frames").string() +
+                                    "' --window --frames 3 > /dev/null 2> stderr.txt";
+        const int result = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(result)) << command;
+        EXPECT_EQ(WEXITSTATUS(result), status) << command;
+        return Slurp(dir_ / "stderr.txt");
+    }
 };
 
 TEST_F(LoadedLibrariesTest, ProcessOnXMapsNothingOfWayland)
@@ -111,18 +125,26 @@ TEST_F(LoadedLibrariesTest, MissingModuleIsSaidAndXTakenWhereWaylandWasNotAskedF
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.asked);
-        const std::string command = "cd '" + dir_.string() + "' && env -u WAYLAND_DISPLAY XDG_RUNTIME_DIR='" +
-                                    Runtime().string() + "' TORVANI_WINDOW_SYSTEM=" + row.asked +
-                                    " DISPLAY=" + TestDisplay() + " '" + (alone / "torvani-frames").string() +
-                                    "' --window --frames 3 > /dev/null 2> stderr.txt";
-        const int status = std::system(command.c_str());
-        ASSERT_TRUE(WIFEXITED(status)) << command;
-        EXPECT_EQ(WEXITSTATUS(status), row.status);
-        const std::string message = Slurp(dir_ / "stderr.txt");
+        const std::string message = Run(alone, row.asked, row.status);
         EXPECT_EQ(message.substr(0, row.start.size()), row.start) << message;
         EXPECT_TRUE(message.size() > row.end.size() && message.ends_with(row.end)) << message;
         EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
     }
+}
+
+// A module that is there but does not load (here no shared object at all; a library of its
+// missing is refused the same way) is named with the loader's reason.
+TEST_F(LoadedLibrariesTest, ModuleThatDoesNotLoadIsSaidWithItsReason)
+{
+    const std::filesystem::path alone = dir_ / "alone";
+    std::filesystem::create_directory(alone);
+    std::filesystem::copy_file(ProgramPath("torvani-frames"), alone / "torvani-frames");
+    std::ofstream(alone / "torvani-wayland.so") << "not a shared object\n";
+    const std::string message = Run(alone, "", 0);
+    const std::string start = "torvani: The Wayland window system cannot be loaded: " +
+                              (alone / "torvani-wayland.so").string() + ": ";
+    EXPECT_EQ(message.substr(0, start.size()), start) << message;
+    EXPECT_TRUE(message.ends_with("; taking x11\n")) << message;
 }
 
 } // namespace
