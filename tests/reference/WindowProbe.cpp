@@ -62,6 +62,11 @@ void UserInputOnCheckBox(TBoxInput input)
     InputOn(FrameFormCaption, FrameFormCheckBox, input);
 }
 
+std::string WhyNoKeyReachesTheFormUnderTheBox()
+{
+    return "";
+}
+
 void DismissBox(TDismiss how)
 {
     const std::string& box = CaptionOf(TTopWindow::Box);

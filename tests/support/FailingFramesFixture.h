@@ -32,6 +32,10 @@ enum class TDismiss { Return, Escape, CloseBox };
 bool WaitForShown(TTopWindow window, bool shown, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 // The user's input to the form's check box, a click or Space, as the window system delivers it.
 void UserInputOnCheckBox(TBoxInput input);
+// Why no key the user types can reach the form while the box is up, where the desktop itself
+// gives the keyboard to the box whatever part of the form is clicked; empty where the user can
+// put the keyboard on the form under the box.
+std::string WhyNoKeyReachesTheFormUnderTheBox();
 // The user dismissing the exception box: a key on it, or its close box.
 void DismissBox(TDismiss how);
 // The form's close request, from its close box.

@@ -40,6 +40,11 @@ void UserInputOnCheckBox(TBoxInput input)
     PostMessageW(check, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
 }
 
+std::string WhyNoKeyReachesTheFormUnderTheBox()
+{
+    return "";
+}
+
 void DismissBox(TDismiss how)
 {
     HWND box = FindBox();

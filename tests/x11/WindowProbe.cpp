@@ -105,6 +105,11 @@ void UserInputOnCheckBox(TBoxInput input)
     client.Key("space");
 }
 
+std::string WhyNoKeyReachesTheFormUnderTheBox()
+{
+    return "";
+}
+
 void DismissBox(TDismiss how)
 {
     TXClient client(TestDisplay());

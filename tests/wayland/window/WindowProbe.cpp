@@ -184,8 +184,18 @@ bool WaitForShown(TTopWindow window, bool shown, std::chrono::milliseconds timeo
     return WaitUntil([&] { return TestDesktop().Toplevel(CaptionOf(window)).has_value() == shown; }, timeout);
 }
 
-// A click at the check box's centre; no key, as weston gives the keyboard to the box, which
-// takes it.
+// weston's desktop shell activates a window's newest child in its place, so while the box, the
+// form's child, is up every click on the form hands the keyboard to the box, whose OK button takes
+// Space.
+std::string WhyNoKeyReachesTheFormUnderTheBox()
+{
+    return "weston gives the keyboard to the exception box, the form's child, whatever part of the form is "
+           "clicked";
+}
+
+// A click at the check box's centre, or Space with the pointer there once the keyboard is on the
+// form: a click on the form's empty top-right corner puts it there, as a user does, where the box
+// or its going may have left it elsewhere.
 void UserInputOnCheckBox(TBoxInput input)
 {
     const std::optional<TRect> form = WaitForToplevel(FrameFormCaption);
@@ -194,14 +204,20 @@ void UserInputOnCheckBox(TBoxInput input)
     const int x = form->Left + (FrameFormCheckBox.Left + FrameFormCheckBox.Right) / 2;
     const int y = form->Top + (FrameFormCheckBox.Top + FrameFormCheckBox.Bottom) / 2;
     if (const std::optional<TRect> box = TestDesktop().Toplevel(BoxCaption)) {
+        if (input == TBoxInput::Space) {
+            ADD_FAILURE() << "Space under the box cannot reach the form: " << WhyNoKeyReachesTheFormUnderTheBox();
+            return;
+        }
         EXPECT_FALSE(x >= box->Left - ShadowMargin && x < box->Right + ShadowMargin &&
                      y >= box->Top - TitleBarHeight - ShadowMargin && y < box->Bottom + ShadowMargin)
             << "the exception box or its shadow covers the form's check box, so the click would go to the box";
     }
-    if (input == TBoxInput::Click)
+    if (input == TBoxInput::Click) {
         ClickAt(TestDesktop(), x, y);
-    else
-        KeyTo(TestDesktop(), {x, y, x + 1, y + 1}, "space");
+        return;
+    }
+    ClickAt(TestDesktop(), form->Right - 20, form->Top + 20);
+    KeyTo(TestDesktop(), {x, y, x + 1, y + 1}, "space");
 }
 
 void DismissBox(TDismiss how)
