@@ -78,6 +78,7 @@ install(CODE "
   set(TORVANI_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
   set(TORVANI_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
   set(TORVANI_MANDIR \"${CMAKE_INSTALL_MANDIR}\")
+  set(TORVANI_MODULE_DIR \"${TORVANI_MODULE_DIR}\")
 ")
 install(SCRIPT cmake/InstallPrefixedFiles.cmake)
 
