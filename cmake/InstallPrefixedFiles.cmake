@@ -2,6 +2,7 @@
 # installed to, and installs them. The files are written apart for each destination, so that two
 # installations from one build folder at once do not share them.
 set(TORVANI_PICTURES "${CMAKE_INSTALL_PREFIX}/${TORVANI_DATADIR}/torvani")
+set(TORVANI_MODULES "${CMAKE_INSTALL_PREFIX}/${TORVANI_MODULE_DIR}")
 string(MD5 destination "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
 set(stage "${TORVANI_GENERATED}/prefixed/${destination}")
 

@@ -14,13 +14,20 @@ set(TORVANI_VERSION "${PROJECT_VERSION}")
 set(TORVANI_GENERATED "${CMAKE_BINARY_DIR}/install-files")
 
 install(TARGETS torvani torvani-frames torvani-bmp RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The Wayland window system, in the private folder the programs find it in, relative to their own.
+set(TORVANI_STRIPPED ${CMAKE_INSTALL_BINDIR}/torvani ${CMAKE_INSTALL_BINDIR}/torvani-frames
+    ${CMAKE_INSTALL_BINDIR}/torvani-bmp)
+if(TORVANI_WAYLAND)
+  install(TARGETS torvani_wayland_module LIBRARY DESTINATION ${TORVANI_MODULE_DIR})
+  list(APPEND TORVANI_STRIPPED ${TORVANI_MODULE_DIR}/torvani-wayland.so)
+endif()
 # A stripped installation (cmake --install --strip, and the package) also drops the compilers'
-# version notes, which strip keeps and nothing at run time reads.
+# version notes, which strip keeps and nothing at run time reads, from the programs and the module.
 install(CODE "
   if(CMAKE_INSTALL_DO_STRIP)
-    foreach(program torvani torvani-frames torvani-bmp)
+    foreach(file ${TORVANI_STRIPPED})
       execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
-                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\"
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${file}\"
                       COMMAND_ERROR_IS_FATAL ANY)
     endforeach()
   endif()
@@ -71,6 +78,7 @@ install(CODE "
   set(TORVANI_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
   set(TORVANI_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
   set(TORVANI_MANDIR \"${CMAKE_INSTALL_MANDIR}\")
+  set(TORVANI_MODULE_DIR \"${TORVANI_MODULE_DIR}\")
 ")
 install(SCRIPT cmake/InstallPrefixedFiles.cmake)
 

@@ -77,11 +77,13 @@ void TFormWindow::CopyFrom(const TRect& dest, const TCanvas& source, const TRect
     // and held until the refresh after.
     const bool wholePage = copy.SourceLeft == 0 && copy.SourceTop == 0 && copy.Block.Width() == pixels.Width &&
                            copy.Block.Height() == pixels.Height;
-    if (!(wholePage && ClockInView() != nullptr && native_->ShowAtRefresh(memory, pixels, copy.Block))) {
+    const bool shownAtRefresh =
+        wholePage && ClockInView() != nullptr && native_->ShowAtRefresh(memory, pixels, copy.Block);
+    if (!shownAtRefresh) {
         native_->Put(memory, pixels, copy.SourceLeft, copy.SourceTop, copy.Block);
         native_->Push();
     }
-    Pace().Hold(ClockInView());
+    Pace().Hold(ClockInView(), shownAtRefresh);
 }
 
 void TFormWindow::Repaint(const TRect& area)

@@ -5,9 +5,9 @@
 #include "platform/WindowSystem.h"
 #include "platform/WindowSystemChoice.h"
 
-void TPace::Hold(TRefreshClock* clock)
+void TPace::Hold(TRefreshClock* clock, bool shownAtRefresh)
 {
-    if (clock != nullptr && !clock->Waiting())
+    if (clock != nullptr && !shownAtRefresh && !clock->Waiting())
         clock->RequestRefresh();
     clock_ = clock;
     holding_ = true;

@@ -21,8 +21,9 @@ public:
 
     // What is on the screen now is to stay there until the next refresh of `clock` (null: the
     // timer's next tick). Where the clock waits for a refresh already (a page shown at the
-    // refresh), that one is held for.
-    void Hold(TRefreshClock* clock);
+    // refresh), that one is held for. `shownAtRefresh`: the clock was just given the page to show
+    // at its next refresh, so it waits for it, and is not asked, which would read the connection.
+    void Hold(TRefreshClock* clock, bool shownAtRefresh = false);
     // Returns once the hold under way, if any, has had its refresh. A clock that sends no word in
     // time (a window that went out of view meanwhile) is given up for the timer.
     void Settle();

@@ -47,8 +47,13 @@ void Choose(TChoice& choice)
         any = true;
         std::string why;
         choice.system = entry.Connect(why);
-        if (choice.system != nullptr)
+        if (choice.system != nullptr) {
+            // What stood in the way of the ones before is said once, not kept from the user.
+            if (!choice.failure.empty())
+                std::fprintf(stderr, "torvani: %s; taking %s\n", choice.failure.c_str(), entry.Record.Name);
+            choice.failure.clear();
             return;
+        }
         if (!why.empty())
             choice.failure += (choice.failure.empty() ? "" : "; ") + why;
     }

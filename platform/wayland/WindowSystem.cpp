@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include <poll.h>
@@ -16,6 +17,7 @@
 #include "platform/Forms.h"
 #include "platform/WindowSystemChoice.h"
 #include "platform/wayland/Input.h"
+#include "platform/wayland/Socket.h"
 #include "fractional-scale-v1-client-protocol.h"
 #include "presentation-time-client-protocol.h"
 #include "viewporter-client-protocol.h"
@@ -115,8 +117,7 @@ libdecor_interface DecorInterface{DecorError, {}, {}, {}, {}, {}, {}, {}, {}, {}
 // XDG_RUNTIME_DIR it would print its own complaint, so it is not asked then.
 std::string SocketName()
 {
-    const char* display = std::getenv("WAYLAND_DISPLAY");
-    return display != nullptr && *display != '\0' ? display : "wayland-0";
+    return WaylandSocketName();
 }
 
 } // namespace
@@ -207,22 +208,12 @@ std::string ErrorOf(wl_display* display)
 std::unique_ptr<TWindowSystem> ConnectWayland(std::string& why)
 {
     const std::string socket = SocketName();
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const char* asked = std::getenv("WAYLAND_DISPLAY");
-    // No compositor named and none at the usual place: nothing to try, and nothing to report.
-    const bool named = asked != nullptr && *asked != '\0';
-    if (socket.front() != '/' && (runtime == nullptr || *runtime == '\0')) {
-        if (named)
-            why = "Cannot connect to a Wayland compositor (XDG_RUNTIME_DIR is not set)";
-        return nullptr;
-    }
-    const std::filesystem::path path = socket.front() == '/' ? std::filesystem::path(socket)
-                                                             : std::filesystem::path(runtime) / socket;
-    if (!named && !std::filesystem::exists(path))
+    const std::optional<std::filesystem::path> path = WaylandSocketToTry(why);
+    if (!path)
         return nullptr;
     wl_display* display = wl_display_connect(nullptr);
     if (display == nullptr) {
-        why = "Cannot connect to a Wayland compositor at " + Printable(socket) + " (" + Printable(path.string()) +
+        why = "Cannot connect to a Wayland compositor at " + Printable(socket) + " (" + Printable(path->string()) +
               ": " + std::strerror(errno) + ")";
         return nullptr;
     }

@@ -1,7 +1,8 @@
 # Builds the Debian package from the build folder BIN into OUT with CPack, as the README says,
 # and checks it as the archive would: lintian reports no tag at all, informational and pedantic
 # ones included, the run-time dependencies are the ones dpkg-shlibdeps finds plus the font, and
-# the files and the menu entry are where a system-wide installation puts them.
+# the files and the menu entry are where a system-wide installation puts them, the Wayland window
+# system's module among them.
 file(REMOVE_RECURSE "${OUT}")
 file(MAKE_DIRECTORY "${OUT}")
 execute_process(COMMAND cpack -G DEB --config "${BIN}/CPackConfig.cmake" -B "${OUT}"
@@ -24,8 +25,11 @@ if(X11)
   list(APPEND needed libfltk1\\.3 libx11-6 libxext6)
 endif()
 # libdecor-0-0 only recommends the plugin that draws the title bar where the compositor draws none.
+# The Wayland window system's module is loaded only when Wayland is tried, but the package holds it,
+# and so what it needs.
 if(WAYLAND)
-  list(APPEND needed libwayland-client0 libdecor-0-0 libdecor-0-plugin-1-cairo)
+  list(APPEND needed libwayland-client0 libdecor-0-0 libdecor-0-plugin-1-cairo libcairo2 libpango-1\\.0-0
+       libxkbcommon0)
 endif()
 foreach(package ${needed})
   if(NOT depends MATCHES "(^|[ ,|])${package}( |,|$)")
@@ -45,6 +49,9 @@ foreach(file usr/bin/torvani usr/bin/torvani-frames usr/bin/torvani-bmp usr/shar
     message(FATAL_ERROR "the package lacks /${file}")
   endif()
 endforeach()
+if(WAYLAND AND NOT EXISTS "${OUT}/root/usr/${MODULE_DIR}/torvani-wayland.so")
+  message(FATAL_ERROR "the package lacks the Wayland window system's module, /usr/${MODULE_DIR}/torvani-wayland.so")
+endif()
 file(STRINGS "${OUT}/root/usr/share/applications/${APP_ID}.desktop" path REGEX "^Path=")
 if(NOT path STREQUAL "Path=/usr/share/torvani")
   message(FATAL_ERROR "the menu entry starts the program in \"${path}\", not where the package puts the pictures")
