@@ -47,13 +47,24 @@ inline ::testing::AssertionResult AsleepWhileWaiting(double processorSeconds, do
                                          << " s, more than " << mostShare << " of a core";
 }
 
+// Out of view the common timer stands in for the refreshes, at the rate it measured of them in
+// view: on a loaded machine that measure can come out a few hertz fast, so the bound is looser
+// than the refreshes' own, and still far below a loop that spins.
+constexpr double MostOfTheRefreshByTheTimer = 1.25;
+
 // Out of view: the frames keep the pace they had at the refreshes in view, and draw nothing.
 inline ::testing::AssertionResult OutOfViewKeepsThePaceAndDrawsNothing(double perSecond, double refresh,
                                                                        std::size_t drawings)
 {
     if (drawings != 0)
         return ::testing::AssertionFailure() << drawings << " drawings on a window out of view";
-    return PacedAtTheRefresh(perSecond, refresh);
+    if (perSecond > refresh * MostOfTheRefreshByTheTimer)
+        return ::testing::AssertionFailure() << perSecond << " a second out of view, faster than the refreshes ("
+                                             << refresh << " Hz) by more than the timer's measure of them";
+    if (perSecond > refresh * FewestOfTheRefresh)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << perSecond << " a second out of view, far slower than the refreshes ("
+                                         << refresh << " Hz): more than one refresh waited a frame";
 }
 
 } // namespace pace

@@ -31,8 +31,11 @@ protected:
     }
 
     // Frames a second over `frames` passes of the loop.
+    // Timed from the end of a frame, so that the count is of whole waits: a first frame that
+    // meets a pace already under way would otherwise add a frame for a part of a wait.
     double Rate(int frames)
     {
+        Frame();
         const auto start = Clock::now();
         for (int i = 0; i < frames; ++i)
             Frame();
