@@ -5,7 +5,7 @@
 set(TORVANI_WEB_LIBRARY ${CMAKE_SOURCE_DIR}/platform/web/WebWindow.js)
 # The waits of the web window system, which Asyncify turns into the browser's.
 set(TORVANI_WEB_WAITS "web_await_frame,web_sleep,web_await_visible,web_await_event,web_show_box")
-set(TORVANI_WEB_COMMON -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=[${TORVANI_WEB_WAITS}]" -sALLOW_MEMORY_GROWTH=1
+set(TORVANI_WEB_COMMON -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536 "-sASYNCIFY_IMPORTS=[${TORVANI_WEB_WAITS}]" -sALLOW_MEMORY_GROWTH=1
                        --js-library ${TORVANI_WEB_LIBRARY})
 
 target_link_options(torvani PRIVATE ${TORVANI_WEB_COMMON} -sMODULARIZE=1 -sEXPORT_NAME=TorvaniModule

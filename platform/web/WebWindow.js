@@ -12,7 +12,9 @@ mergeInto(LibraryManager.library, {
           // Animation frames seen so far, and whether the program runs inside one's callback now.
           frames: 0, inFrame: false, frameRequested: false, target: 0,
           // The one wait under way, if any: what ends it, and its wakeUp.
-          waiter: null, stopped: false, puts: 0, erases: 0
+          waiter: null, stopped: false, puts: 0, erases: 0,
+          // When the program last came back from a wait: it has run since without the browser's turn.
+          resumed: performance.now()
         };
         web.onFrame = function () {
           web.frameRequested = false;
@@ -51,12 +53,16 @@ mergeInto(LibraryManager.library, {
       var waiter = web.waiter;
       if (!waiter) return;
       web.waiter = null;
+      web.resumed = performance.now();
       if (waiter.timer !== undefined) clearTimeout(waiter.timer);
       if (!web.stopped) waiter.wakeUp(waiter.result === undefined ? 1 : waiter.result);
     },
-    // Sleeps the program until the waiter's condition or its timeout (ms; none when negative).
-    sleep: function (waiter, timeout) {
+    // Sleeps the program until the waiter's condition or its timeout (ms; none when negative);
+    // not at all where `ready` says it holds already. Asyncify calls the import again when it
+    // wakes the program, and that call must reach handleSleep, whatever `ready` says by then.
+    sleep: function (waiter, timeout, ready) {
       var web = TorvaniWeb.state();
+      if (Asyncify.state === Asyncify.State.Normal && ready && ready()) return 1;
       return Asyncify.handleSleep(function (wakeUp) {
         waiter.wakeUp = wakeUp;
         web.waiter = waiter;
@@ -180,6 +186,11 @@ mergeInto(LibraryManager.library, {
     return target;
   },
 
+  web_running_for__deps: ['$TorvaniWeb'],
+  web_running_for: function () {
+    return performance.now() - TorvaniWeb.state().resumed;
+  },
+
   web_frames__deps: ['$TorvaniWeb'],
   web_frames: function () {
     return TorvaniWeb.state().frames;
@@ -187,8 +198,7 @@ mergeInto(LibraryManager.library, {
 
   web_await_frame__deps: ['$TorvaniWeb'],
   web_await_frame: function (frame, timeout) {
-    if (TorvaniWeb.state().frames >= frame) return 1;
-    return TorvaniWeb.sleep({ frame: frame }, timeout);
+    return TorvaniWeb.sleep({ frame: frame }, timeout, function () { return TorvaniWeb.state().frames >= frame; });
   },
 
   web_sleep__deps: ['$TorvaniWeb'],
@@ -198,14 +208,12 @@ mergeInto(LibraryManager.library, {
 
   web_await_event__deps: ['$TorvaniWeb'],
   web_await_event: function () {
-    if (TorvaniWeb.state().events.length > 0) return 1;
-    return TorvaniWeb.sleep({ event: true }, -1);
+    return TorvaniWeb.sleep({ event: true }, -1, function () { return TorvaniWeb.state().events.length > 0; });
   },
 
   web_await_visible__deps: ['$TorvaniWeb'],
   web_await_visible: function () {
-    if (!document.hidden) return 1;
-    return TorvaniWeb.sleep({ visible: true }, -1);
+    return TorvaniWeb.sleep({ visible: true }, -1, function () { return !document.hidden; });
   },
 
   // The box: modal, so the page under it takes no input; its OK has the focus, so Return is OK,
@@ -213,6 +221,7 @@ mergeInto(LibraryManager.library, {
   web_show_box__deps: ['$TorvaniWeb'],
   web_show_box: function (caption, text, textWidth) {
     var web = TorvaniWeb.state();
+    if (Asyncify.state !== Asyncify.State.Normal) return TorvaniWeb.sleep({}, -1);
     var dialog = document.createElement('dialog');
     dialog.className = 'torvani-box';
     dialog.setAttribute('aria-label', UTF8ToString(caption));

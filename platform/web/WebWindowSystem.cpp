@@ -32,6 +32,8 @@ void web_put(const std::uint8_t* rgba, int width, int height, int left, int top)
 void web_fill(int left, int top, int width, int height, TColor colour);
 double web_refresh_after_drawing();
 double web_frames();
+// Milliseconds since the program last came back from one of the waits below.
+double web_running_for();
 // The waits: Asyncify's imports (cmake/Web.cmake), each 1 when what it waited for came.
 int web_await_frame(double frame, double timeoutMs);
 int web_sleep(double timeoutMs);
@@ -197,13 +199,10 @@ public:
     // A tab out of sight composes nothing: the program sleeps until it is shown again.
     void DispatchPending() override
     {
-        if (web_hidden()) {
+        if (web_hidden())
             web_await_visible();
-            sliceStart_ = Clock::now();
-        } else if (std::chrono::duration<double, std::milli>(Clock::now() - sliceStart_).count() > Slice) {
+        else if (web_running_for() > Slice)
             web_await_frame(web_frames() + 1, -1);
-            sliceStart_ = Clock::now();
-        }
         for (int event = web_next_event(); event >= 0; event = web_next_event())
             if (page != nullptr)
                 page->Toggled(event);
@@ -213,13 +212,11 @@ public:
     void WaitForEvents() override
     {
         web_await_event();
-        sliceStart_ = Clock::now();
         DispatchPending();
     }
     void ShowExceptionBox(const std::string& caption, const std::string& text) override
     {
         web_show_box(caption.c_str(), text.c_str(), ExceptionBoxTextWidthLimit(DesignDpi));
-        sliceStart_ = Clock::now();
     }
     std::string PageTransport() const override
     {
@@ -228,12 +225,8 @@ public:
     bool SleepUntil(Clock::time_point when) override
     {
         web_sleep(MillisecondsUntil(when));
-        sliceStart_ = Clock::now();
         return true;
     }
-
-private:
-    Clock::time_point sliceStart_ = Clock::now();
 };
 
 } // namespace
