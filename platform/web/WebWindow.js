@@ -98,7 +98,7 @@ mergeInto(LibraryManager.library, {
     root.appendChild(canvas);
     web.root = root;
     web.canvas = canvas;
-    web.context = canvas.getContext('2d', { alpha: false });
+    web.context = canvas.getContext('2d', { alpha: false, willReadFrequently: true });
     document.title = UTF8ToString(caption);
     if (iconWidth > 0 && iconHeight > 0) {
       var iconCanvas = document.createElement('canvas');
@@ -163,7 +163,8 @@ mergeInto(LibraryManager.library, {
     var web = TorvaniWeb.state();
     var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
     web.context.putImageData(new ImageData(pixels, width, height), left, top);
-    web.puts++;
+    // When the first picture came, after the page's start (performance.now's origin).
+    if (web.puts++ === 0) web.firstPut = performance.now();
   },
 
   web_fill__deps: ['$TorvaniWeb'],

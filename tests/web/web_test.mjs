@@ -196,6 +196,23 @@ const cases = {
     });
   },
 
+  // A tab out of sight composes nothing and asks for no frame; shown again, it goes on. The
+  // headless browser never hides a tab, so the page is told it is hidden as a browser tells it.
+  'hidden-tab': async () => {
+    await withPage('?uncapped', async page => {
+      const counts = `[${web_}.puts, ${web_}.frames]`;
+      const hide = hidden => `Object.defineProperty(document, 'hidden', { value: ${hidden}, configurable: true });
+        document.dispatchEvent(new Event('visibilitychange')); true`;
+      await page.evaluate(hide(true));
+      await sleep(100);
+      const before = await page.evaluate(counts);
+      await sleep(500);
+      assert.deepEqual(await page.evaluate(counts), before, 'nothing composed, no frame asked for while hidden');
+      await page.evaluate(hide(false));
+      await page.until(`${web_}.puts > ${before[0] + 10}`, 5);
+    });
+  },
+
   // The frames tool on node writes the native tool's pages, byte for byte, and fails alike.
   'node-frames': async () => {
     const dumps = '1,2,150,400';
