@@ -6,7 +6,7 @@ import { spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
-import { extname, join, normalize } from 'node:path';
+import { extname, join, normalize, sep } from 'node:path';
 import { inflateSync } from 'node:zlib';
 
 const types = {
@@ -19,7 +19,7 @@ export function serve(folder) {
   const server = createServer((request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
     const file = join(folder, path === '/' ? 'torvani.html' : path);
-    if (!file.startsWith(folder) || path.includes('\0')) {
+    if (!file.startsWith(folder + sep) || path.includes('\0')) {
       response.writeHead(403).end();
       return;
     }

@@ -22,9 +22,9 @@ const Grey = [0xD4, 0xD0, 0xC8];
 const scratch = mkdtempSync(join(tmpdir(), 'torvani-web-test-'));
 
 // The native tool's page after frame k.
-function nativePage(k) {
+function nativePage(k, folder = assets) {
   const out = join(scratch, `native-${k}`);
-  const run = spawnSync(nativeFrames, ['--frames', String(k), '--dump', String(k), '--out', out], { cwd: assets });
+  const run = spawnSync(nativeFrames, ['--frames', String(k), '--dump', String(k), '--out', out], { cwd: folder });
   assert.equal(run.status, 0, run.stderr.toString());
   return readBmp24(join(out, `frame-${k}.bmp`));
 }
@@ -91,11 +91,16 @@ async function withPage(query, body) {
   }
 }
 
-// Pictures of one's own, given to the page's picker as a user's files would be.
+// Pictures of one's own, chosen in the page's picker as a user chooses files.
 async function choose(page, files) {
-  const list = Object.entries(files).map(([name, bytes]) =>
-    `new File([Uint8Array.from(atob('${Buffer.from(bytes).toString('base64')}'), c => c.charCodeAt(0))], '${name}')`);
-  await page.evaluate(`window.torvani.choose([${list.join(",")}]).then(() => true)`);
+  const folder = mkdtempSync(join(scratch, 'chosen-'));
+  const paths = Object.entries(files).map(([name, bytes]) => {
+    writeFileSync(join(folder, name), bytes);
+    return join(folder, name);
+  });
+  const { root } = await page.send('DOM.getDocument');
+  const { nodeId } = await page.send('DOM.querySelector', { nodeId: root.nodeId, selector: '#torvani-pictures' });
+  await page.send('DOM.setFileInputFiles', { nodeId, files: paths });
 }
 
 const dialogOpen = `(() => { const d = document.querySelector('dialog.torvani-box'); return d && d.open &&
@@ -122,6 +127,25 @@ const cases = {
     });
   },
 
+  // One's own background, chosen in the picker, starts the program again on it: the pages are
+  // the native tool's on the same pictures.
+  'own-pictures': async () => {
+    const own = join(scratch, 'own');
+    cpSync(assets, own, { recursive: true });
+    const background = readFileSync(join(assets, 'BG1.bmp'));
+    const start = background.readUInt32LE(10);
+    for (let i = start; i < background.length; i++) background[i] ^= 0xFF;
+    writeFileSync(join(own, 'BG1.bmp'), background);
+    await withPage('', async page => {
+      await page.evaluate('window.bundledRun = window.torvani.module; true');
+      await choose(page, { 'BG1.bmp': background });
+      await page.until(`window.torvani.module !== window.bundledRun && ${running} && ${web_}.puts > 2`, 10);
+      const read = await canvasPage(page);
+      samePixels(read.rgba, nativePage(read.frame, own).rgba, `own picture, frame ${read.frame}`);
+      assert.notDeepEqual(read.rgba, nativePage(read.frame).rgba, 'the bundled pictures would not give these pages');
+    });
+  },
+
   // The check box has the focus from the start; Space ticks it (flicker mode: the page erased
   // and painted every frame), a click unticks it.
   'check-box': async () => {
@@ -129,6 +153,11 @@ const cases = {
       const box = `document.querySelector('.torvani-check-box input')`;
       assert.equal(await page.evaluate(`document.activeElement === ${box}`), true, 'the check box has the focus');
       assert.equal(await page.evaluate(`${box}.parentNode.textContent`), 'CheckBox1 Мелькание обеспечено!!!!');
+      await page.key('Tab', 'Tab', 9);
+      assert.equal(await page.evaluate(`document.activeElement === ${box}`), false, 'Tab takes the focus on');
+      await page.send('Input.dispatchKeyEvent', { type: 'keyDown', key: 'Tab', code: 'Tab', windowsVirtualKeyCode: 9, modifiers: 8 });
+      await page.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'Tab', code: 'Tab', windowsVirtualKeyCode: 9, modifiers: 8 });
+      assert.equal(await page.evaluate(`document.activeElement === ${box}`), true, 'Shift+Tab brings it back');
       const erases = await page.evaluate(`${web_}.erases`);
       await page.key(' ', 'Space', 32);
       await page.until(`${box}.checked && ${web_}.erases > ${erases + 10}`, 5);
