@@ -106,6 +106,12 @@ await paced.until(`window.torvani && window.torvani.module && ${w} && ${w}.puts 
 const p0 = await paced.evaluate(`[${w}.puts, performance.now()]`);
 await sleep(3000);
 const p1 = await paced.evaluate(`[${w}.puts, performance.now()]`);
+await paced.key(' ', 'Space', 32);
+await sleep(1000);
+const f0 = await paced.evaluate(`[${w}.erases, ${w}.puts, ${w}.frames, performance.now()]`);
+await sleep(3000);
+const f1 = await paced.evaluate(`[${w}.erases, ${w}.puts, ${w}.frames, performance.now()]`);
+const perSecond = i => ((f1[i] - f0[i]) / ((f1[3] - f0[3]) / 1000)).toFixed(1);
 await browser.close();
 server.close();
 
@@ -114,6 +120,7 @@ console.log(`  native, headless (build/torvani-frames)      ${native.toFixed(0)}
 console.log(`  node (build-web/torvani-frames)              ${node.toFixed(0)}  (${(node / native).toFixed(2)} x native)`);
 console.log(`  Chromium, ?uncapped (pages put)              ${chromium.toFixed(0)}  (${(chromium / native).toFixed(2)} x native; animation frames ${refreshes.toFixed(1)} a second)`);
 console.log(`  Chromium, paced                              ${((p1[0] - p0[0]) / ((p1[1] - p0[1]) / 1000)).toFixed(1)}`);
+console.log(`flicker mode, paced: ${perSecond(0)} erases, ${perSecond(1)} paints and ${perSecond(2)} animation frames a second`);
 console.log(`processor share over 10 s, the browser's processes counted (1.0 = one core):`);
 console.log(`  empty page running requestAnimationFrame     ${emptyShare.toFixed(3)}`);
 console.log(`  the paced page                               ${pacedShare.toFixed(3)}  (${(pacedShare / emptyShare).toFixed(2)} x the empty page)`);
