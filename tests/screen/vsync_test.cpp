@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PaceRules.h"
 #include "ProgramFixture.h"
 #include "XServer.h"
 
@@ -104,16 +105,11 @@ TEST_P(PacedFrames, OneFrameARefreshAsleepBetweenAndTheSamePagesAsUncapped)
                   "torvani trace: flicker mode holds the erase and the paint for one refresh each, by " +
                   GetParam().pace + "\n");
     EXPECT_EQ(Slurp(dir_ / "trace.txt"), "") << "the trace is printed only when asked for";
-    // Never faster than the refreshes; on a loaded machine a frame may miss one, but a wait of two
-    // refreshes a frame would halve the rate.
-    EXPECT_LE(paced.fps, RefreshRate * 1.05);
-    EXPECT_GT(paced.fps, RefreshRate * 0.6);
-    // Without shared memory every page is converted and sent over the connection, a few
-    // milliseconds a frame: more work, but still asleep most of the time, where spinning would
-    // take it all.
-    const double busiest = GetParam().sharedMemory ? 0.10 : 0.50;
-    EXPECT_LT(paced.cpuSeconds, paced.wallSeconds * busiest)
-        << paced.cpuSeconds << " s of processor time in " << paced.wallSeconds << " s";
+    EXPECT_TRUE(pace::PacedAtTheRefresh(paced.fps, RefreshRate));
+    // Without shared memory every page is converted and sent over the connection.
+    EXPECT_TRUE(pace::AsleepWhileWaiting(paced.cpuSeconds, paced.wallSeconds,
+                                         GetParam().sharedMemory ? pace::MostProcessorShareHandingOver
+                                                                 : pace::MostProcessorShareCopying));
     EXPECT_GT(uncapped.fps, RefreshRate * 2) << "the uncapped run is paced too";
     for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(dir_ / "paced")) {
         SCOPED_TRACE(entry.path().filename().string());

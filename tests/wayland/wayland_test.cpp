@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PaceRules.h"
 #include "ScratchFolder.h"
 #include "ScreenSampler.h"
 #include "WaitUntil.h"
@@ -380,13 +381,10 @@ TEST_F(WaylandTest, UnderMutterTheFramesToolKeepsThePaceAndEnds)
     Run("torvani-frames", {"--window", "--vsync", "--frames", "180"}, Assets, {"TORVANI_TRACE=1"});
     ASSERT_EQ(program_->WaitForExit(60s), 0) << Output();
     EXPECT_NE(Output().find("torvani trace: window system wayland"), std::string::npos) << Output();
-    // Never faster than the monitor; on a loaded machine a frame may miss a refresh, but a wait of
-    // two refreshes a frame would halve the rate.
     const TPresentations paced = ReadPresentations(Output());
     ASSERT_TRUE(paced.Found) << Output();
     ASSERT_GT(paced.Refresh, 0) << paced;
-    EXPECT_LE(FramesPerSecond(Output()), paced.Refresh * 1.05) << paced;
-    EXPECT_GT(FramesPerSecond(Output()), paced.Refresh * 0.6) << paced;
+    EXPECT_TRUE(pace::PacedAtTheRefresh(FramesPerSecond(Output()), paced.Refresh)) << paced;
     Run("torvani-frames", {"--window", "--frames", "20000"});
     ASSERT_EQ(program_->WaitForExit(60s), 0) << Output();
     EXPECT_GT(FramesPerSecond(Output()), 5 * paced.Refresh) << "the uncapped run is paced too";
@@ -412,12 +410,11 @@ TEST_F(WaylandTest, UnderMutterUncappedCommitsAPageAFrameCallbackAndEachIsPresen
     // never a commit before the last one's callback.
     EXPECT_EQ(seen.Early - seen.EarlyOutOfView, 0) << "pages committed before the last commit's frame callback";
     EXPECT_LE(seen.EarlyOutOfView, 2 + seen.Committed / 100);
-    // Never more than a commit a callback or a refresh. On a loaded machine a callback can come
-    // while the program waits for a processor, and its commit miss that refresh; a commit every
-    // other refresh, as a doubled wait would give, is too few.
-    EXPECT_LE(seen.PerSecond / seen.CallbackRate, 1.05);
-    EXPECT_LE(seen.PerSecond / seen.Refresh, 1.05);
-    EXPECT_GT(seen.PerSecond / seen.Refresh, 0.6);
+    // Never more than a commit a callback or a refresh, and paced at the refresh: on a loaded
+    // machine a callback can come while the program waits for a processor, and its commit miss
+    // that refresh.
+    EXPECT_TRUE(pace::NoFasterThanTheRefresh(seen.PerSecond, seen.CallbackRate));
+    EXPECT_TRUE(pace::PacedAtTheRefresh(seen.PerSecond, seen.Refresh));
     EXPECT_LE(seen.Discarded, seen.Committed / 100) << "commits superseded before they were shown";
     EXPECT_GE(seen.Presented, seen.Committed - seen.Committed / 100 - 2);
     EXPECT_GT(FramesPerSecond(Output()), 5 * seen.Refresh) << "the frames wait for the commits";

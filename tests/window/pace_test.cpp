@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PaceRules.h"
 #include "WindowDrawingFixture.h"
 
 namespace {
@@ -15,10 +16,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Milliseconds = std::chrono::duration<double, std::milli>;
 
-// Screens run at 60 Hz here, and where a window system tells no rate its timer does too; the
-// bounds leave room for a loaded machine without letting an unpaced loop, or a doubled wait, pass.
-constexpr double MostFramesASecond = 75;
-constexpr double FewestFramesASecond = 30;
+// Screens run at 60 Hz here, and where a window system tells no rate its timer does too.
+constexpr double Refresh = 60;
+// The erase is on the screen from one refresh to the next; a refresh's length, less what a loaded
+// machine may take off the wait's start.
+constexpr double ShortestHoldMs = 1000.0 / 75;
 
 class PaceTest : public WindowDrawingTest {
 protected:
@@ -44,8 +46,7 @@ TEST_F(PaceTest, PacedFramesComeOneARefresh)
     Application->SetPaced(true);
     Rate(3);
     const double paced = Rate(30);
-    EXPECT_LE(paced, MostFramesASecond) << "paced frames follow each other faster than the screen refreshes";
-    EXPECT_GE(paced, FewestFramesASecond) << "paced frames wait longer than a refresh";
+    EXPECT_TRUE(pace::PacedAtTheRefresh(paced, Refresh));
     EXPECT_GT(unpaced, paced) << "unpaced frames are held too";
     ExpectWindowShowsThePage();
 }
@@ -66,7 +67,7 @@ TEST_F(PaceTest, FlickerModeHoldsTheErasedWindowForARefreshBeforeThePaint)
     for (std::size_t i = 2; i < erased.size(); ++i)
         held.push_back(Milliseconds(painted[i] - erased[i]).count());
     std::nth_element(held.begin(), held.begin() + held.size() / 2, held.end());
-    EXPECT_GE(held[held.size() / 2], 1000.0 / MostFramesASecond)
+    EXPECT_GE(held[held.size() / 2], ShortestHoldMs)
         << "the median time the erased window stays on the screen before the paint, in ms";
 }
 
@@ -111,9 +112,12 @@ TEST_F(PaceTest, OutOfViewNothingIsDrawnAndThePacedModesKeepTheirPace)
             ClickCheckBox();
         HideMainWindowAsTheUser(true);
         Frame();
-        const double rate = Rate(20);
-        EXPECT_LE(rate, MostFramesASecond) << "frames out of view do not keep the pace";
-        EXPECT_EQ(Frame(), std::vector<Drawing>{}) << "a window out of view was drawn on";
+        std::size_t drawings = 0;
+        const auto start = Clock::now();
+        for (int i = 0; i < 20; ++i)
+            drawings += Frame().size();
+        const double rate = 20 / std::chrono::duration<double>(Clock::now() - start).count();
+        EXPECT_TRUE(pace::OutOfViewKeepsThePaceAndDrawsNothing(rate, Refresh, drawings));
         HideMainWindowAsTheUser(false);
         const bool drawnAgain = PumpUntil([&] { return !Frame().empty(); });
         EXPECT_TRUE(drawnAgain) << "the window back in view is not drawn on again";

@@ -1,12 +1,16 @@
-// End-to-end tests: the program and its window on a virtual X server of their own, looked at and
-// driven from outside as a user and a window manager would, and the platform layer's drawing
-// order seen from inside.
+// Every test of the X11 window system, on a virtual X server of the binary's own: the window tests
+// and the platform layer's drawing order seen from inside this process; the end-to-end tests, the
+// installed files and the files swapped while the program runs, with the program and its window
+// looked at and driven from outside as a user and a window manager would; and what reaches the
+// screen. The screen tests mostly start desktops of their own, so where only they run the server
+// is started by the first that asks for it; for the rest it is there before any test runs.
 #include <cstdlib>
 #include <memory>
 
 #include <gtest/gtest.h>
 
 #include "E2e.h"
+#include "SelectedTests.h"
 #include "XServer.h"
 
 namespace {
@@ -17,8 +21,8 @@ class XServerEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        server = std::make_unique<TXServer>();
-        setenv("DISPLAY", server->Display().c_str(), 1);
+        if (RunsTestsFrom({"/tests/x11/", "/tests/window/", "/tests/program/", "/tests/package/", "/tests/files/"}))
+            TestDisplay();
     }
 };
 
@@ -26,6 +30,10 @@ public:
 
 const std::string& TestDisplay()
 {
+    if (server == nullptr) {
+        server = std::make_unique<TXServer>();
+        setenv("DISPLAY", server->Display().c_str(), 1);
+    }
     return server->Display();
 }
 

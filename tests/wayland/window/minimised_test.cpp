@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PaceRules.h"
 #include "WestonForTheWindowTests.h"
 #include "WindowDrawingFixture.h"
 #include "platform/wayland/Window.h"
@@ -68,7 +69,7 @@ TEST_F(MinimisedTest, NothingIsDrawnThePacedModesKeepTheTimersPaceAndFramesGoOn)
     RunFrames(3);
     const TRun inView = RunFrames(60);
     const double rate = inView.Frames / inView.Seconds;
-    ASSERT_GT(rate, 30);
+    ASSERT_GT(rate, 30) << "no refreshes in view to keep";
     TWaylandWindow* window = MainWaylandWindow();
     ASSERT_NE(window, nullptr);
     HideMainWindowAsTheUser(true);
@@ -83,15 +84,15 @@ TEST_F(MinimisedTest, NothingIsDrawnThePacedModesKeepTheTimersPaceAndFramesGoOn)
         SetFlicker(row.flicker);
         RunFrames(3);
         const TRun run = RunFrames(row.flicker || row.paced ? 60 : 3000);
-        EXPECT_EQ(run.Drawn, std::vector<Drawing>{}) << "the minimised window was drawn on";
         EXPECT_FALSE(window->InView());
-        const double timerFrames = rate * run.Seconds;
+        const double perSecond = run.Frames / run.Seconds;
         if (row.flicker || row.paced) {
-            EXPECT_LE(run.Frames, timerFrames * 1.1 + 2) << "frames faster than the timer, " << rate << " Hz";
-            EXPECT_GE(run.Frames, timerFrames / 2) << "frames far slower than the timer, " << rate << " Hz";
-            EXPECT_LT(run.ProcessorShare, 0.5) << "of a core, keeping the pace";
+            EXPECT_TRUE(pace::OutOfViewKeepsThePaceAndDrawsNothing(perSecond, rate, run.Drawn.size()));
+            EXPECT_TRUE(pace::AsleepWhileWaiting(run.ProcessorShare * run.Seconds, run.Seconds,
+                                                 pace::MostProcessorShareCopying));
         } else {
-            EXPECT_GT(run.Frames, 5 * timerFrames) << "uncapped frames held to a pace";
+            EXPECT_EQ(run.Drawn, std::vector<Drawing>{}) << "the minimised window was drawn on";
+            EXPECT_GT(perSecond, 5 * rate) << "uncapped frames held to a pace";
         }
     }
     SetFlicker(false);
@@ -104,8 +105,7 @@ TEST_F(MinimisedTest, NothingIsDrawnThePacedModesKeepTheTimersPaceAndFramesGoOn)
     const TRun back = RunFrames(30);
     EXPECT_TRUE(window->InView());
     EXPECT_EQ(back.Drawn.size(), 30u) << "a block copy a frame";
-    EXPECT_LE(back.Frames, rate * back.Seconds * 1.1 + 2);
-    EXPECT_GE(back.Frames, rate * back.Seconds / 2);
+    EXPECT_TRUE(pace::PacedAtTheRefresh(back.Frames / back.Seconds, rate));
 }
 
 } // namespace

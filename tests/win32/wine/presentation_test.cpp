@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PaceRules.h"
 #include "ProgramFixture.h"
 #include "ScreenSampler.h"
 #include "WineE2e.h"
@@ -261,8 +262,10 @@ TEST_F(WinePresentationTest, PacedFramesFollowTheRefreshAtLittleCpuAndAreTheSame
         << Slurp(dir_ / "paced.txt");
     std::cout << std::fixed << std::setprecision(1) << "paced under Wine: " << fps << " frames a second, CPU "
               << 100 * cpu / wall << " % of the wall time" << std::endl;
-    EXPECT_NEAR(fps, 60.0, 3.0) << "not one frame a refresh";
-    EXPECT_LT(cpu, 0.1 * wall) << "the wait does not sleep";
+    // Held tighter here than the shared floor: within three frames a second of the refresh.
+    EXPECT_TRUE(pace::PacedAtTheRefresh(fps, 60.0));
+    EXPECT_GE(fps, 57.0) << "not one frame a refresh";
+    EXPECT_TRUE(pace::AsleepWhileWaiting(cpu, wall, pace::MostProcessorShareHandingOver)) << "the wait does not sleep";
 
     std::unique_ptr<TProcess> unpaced =
         run("unpaced", {"--window", "--frames", "360", "--dump", dumps, "--out", "unpaced"});
