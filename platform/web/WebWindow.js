@@ -79,7 +79,8 @@ mergeInto(LibraryManager.library, {
 
   web_available__deps: ['$TorvaniWeb'],
   web_available: function () {
-    return typeof document !== 'undefined' && !!Module.torvaniRoot;
+    // A program the page let go before it got this far stays off the page.
+    return typeof document !== 'undefined' && !!Module.torvaniRoot && !Module.torvaniCancelled;
   },
 
   web_make_window__deps: ['$TorvaniWeb'],

@@ -28,7 +28,10 @@
   }
 
   function start() {
-    if (running && running.torvaniStop) running.torvaniStop();
+    if (running) {
+      running.torvaniCancelled = true;
+      if (running.torvaniStop) running.torvaniStop();
+    }
     var files = Object.assign({}, bundled, chosen);
     var module = {
       torvaniRoot: document.getElementById('torvani'),
