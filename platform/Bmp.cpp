@@ -540,7 +540,12 @@ TBitmap MakeBitmap(int width, int height, std::uint32_t fill)
 std::unique_ptr<std::uint8_t[]> MakeBuffer(std::size_t size)
 {
     try {
+#if defined(__cpp_lib_smart_ptr_for_overwrite)
         return std::make_unique_for_overwrite<std::uint8_t[]>(size);
+#else
+        // libc++ before 16 (Emscripten's) has no make_unique_for_overwrite: the same, by hand.
+        return std::unique_ptr<std::uint8_t[]>(new std::uint8_t[size]);
+#endif
     } catch (const std::bad_alloc&) {
         throw EOutOfResources();
     }

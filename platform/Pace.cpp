@@ -51,8 +51,10 @@ void TPace::AwaitTick()
     const Clock::time_point tick((now / period + 1) * period);
     // Until the tick has come: some runtimes' sleeps end a little early, and the next wait would
     // then take the same tick again.
+    TWindowSystem* system = WindowSystemInUse();
     while (Clock::now() < tick)
-        std::this_thread::sleep_until(tick);
+        if (system == nullptr || !system->SleepUntil(tick))
+            std::this_thread::sleep_until(tick);
 }
 
 double TimerRate()

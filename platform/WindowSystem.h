@@ -165,6 +165,10 @@ public:
     // Optional. The display's refresh rate in hertz, 0 where it tells none (the timer then runs
     // at 60).
     virtual double RefreshRate() const { return 0; }
+    // Optional. Sleeps until `when` for the pace's timer, and returns true; false, and the
+    // thread's own sleep waits, where that is how this platform waits (the default). A platform
+    // whose sleep would spin and hold up the display (a browser's page) waits through here.
+    virtual bool SleepUntil(std::chrono::steady_clock::time_point /*when*/) { return false; }
     // Optional. How pages reach the screen, for the trace: "MIT-SHM ring of 3 segments".
     virtual std::string PageTransport() const { return "heap memory, put by the window system"; }
 };
