@@ -46,11 +46,24 @@ TEST_P(ScreenStates, WholePagesWithTheBoxClearAndTheEraseSeenWithItTicked)
     TXClient client(desktop.Display());
     const TXWindow window = client.WaitForWindow(MainCaption, StartTimeout);
     ASSERT_NE(window, 0u);
+    client.WatchExposures(window);
     const auto take = [&] { return desktop.Screen(client, window, PageRect); };
     ASSERT_TRUE(WaitForState(take, TScreenState::Page)) << "no page reached the screen";
 
-    const TScreenTally normal = SampleScreen(take, clBtnFace, ClearSamples, MaxGap, 1);
-    EXPECT_EQ(normal.Page, normal.Total()) << normal.Erased << " erased and " << normal.Mixed << " mixed";
+    // A repaint of what the desktop exposed erases first, by design, and a desktop settling in
+    // may expose the window once more (a compositor that has just started takes it over). Such
+    // samples are taken again; an erase with no exposure before it fails.
+    TScreenTally normal;
+    int exposures = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int before = client.Exposures(window);
+        normal = SampleScreen(take, clBtnFace, ClearSamples, MaxGap, 1 + attempt);
+        exposures = before + client.Exposures(window);
+        if (normal.Page == normal.Total() || exposures == 0)
+            break;
+    }
+    EXPECT_EQ(normal.Page, normal.Total()) << normal.Erased << " erased and " << normal.Mixed << " mixed, "
+                                           << exposures << " exposures";
 
     // The keyboard, where a user might click: XTest pointer events bring XWayland down.
     desktop.GiveKeyboard(client, window);

@@ -378,6 +378,24 @@ void TXClient::Focus(TXWindow window)
     XSync(Dpy(display_), False);
 }
 
+void TXClient::WatchExposures(TXWindow window)
+{
+    XSelectInput(Dpy(display_), window, ExposureMask);
+    XSync(Dpy(display_), False);
+}
+
+int TXClient::Exposures(TXWindow window)
+{
+    Display* display = Dpy(display_);
+    XSync(display, False);
+    int series = 0;
+    XEvent event{};
+    while (XCheckWindowEvent(display, window, ExposureMask, &event))
+        if (event.type == Expose && event.xexpose.count == 0)
+            ++series;
+    return series;
+}
+
 void TXClient::SendDeleteWindow(TXWindow window)
 {
     Display* display = Dpy(display_);

@@ -117,6 +117,12 @@ public:
     // What a window manager sends for the close box, the system menu or Alt+F4.
     void SendDeleteWindow(TXWindow window);
 
+    // The server's exposures of another client's window reach every client that asks for them:
+    // from WatchExposures on, Exposures counts those since it was last called (a series of
+    // rectangles counts once).
+    void WatchExposures(TXWindow window);
+    int Exposures(TXWindow window);
+
 private:
     void* display_; // Display*
 };
