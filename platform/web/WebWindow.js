@@ -13,6 +13,8 @@ mergeInto(LibraryManager.library, {
           frames: 0, inFrame: false, frameRequested: false, target: 0,
           // The one wait under way, if any: what ends it, and its wakeUp.
           waiter: null, stopped: false, puts: 0, erases: 0,
+          // Looks at the queue of events: every pass of the program's loop makes at least one.
+          looks: 0,
           // When the program last came back from a wait: it has run since without the browser's turn.
           resumed: performance.now()
         };
@@ -152,6 +154,7 @@ mergeInto(LibraryManager.library, {
   web_next_event__deps: ['$TorvaniWeb'],
   web_next_event: function () {
     var web = TorvaniWeb.state();
+    web.looks++;
     return web.events.length > 0 ? web.events.shift() : -1;
   },
 

@@ -225,20 +225,23 @@ const cases = {
     });
   },
 
-  // A tab out of sight composes nothing and asks for no frame; shown again, it goes on. The
-  // headless browser never hides a tab, so the page is told it is hidden as a browser tells it.
+  // A tab out of sight composes nothing, asks for no frame, and its loop makes not one pass
+  // (the browser would still run a timer's now and then); shown again, it goes on. Its window
+  // minimised, the browser hides the tab as it hides one behind another.
   'hidden-tab': async () => {
     await withPage('?uncapped', async page => {
-      const counts = `[${web_}.puts, ${web_}.frames]`;
-      const hide = hidden => `Object.defineProperty(document, 'hidden', { value: ${hidden}, configurable: true });
-        document.dispatchEvent(new Event('visibilitychange')); true`;
-      await page.evaluate(hide(true));
+      const counts = `[${web_}.puts, ${web_}.frames, ${web_}.looks]`;
+      const { windowId } = await page.browser.send('Browser.getWindowForTarget', { targetId: page.targetId });
+      const show = windowState => page.browser.send('Browser.setWindowBounds', { windowId, bounds: { windowState } });
+      await page.until(`${web_}.puts > 10`, 10);
+      await show('minimized');
+      await page.until(`document.hidden`, 5);
       await sleep(100);
       const before = await page.evaluate(counts);
-      await sleep(500);
-      assert.deepEqual(await page.evaluate(counts), before, 'nothing composed, no frame asked for while hidden');
-      await page.evaluate(hide(false));
-      await page.until(`${web_}.puts > ${before[0] + 10}`, 5);
+      await sleep(1500);
+      assert.deepEqual(await page.evaluate(counts), before, 'nothing composed, no frame, no pass while hidden');
+      await show('normal');
+      await page.until(`!document.hidden && ${web_}.puts > ${before[0] + 10}`, 5);
     });
   },
 
