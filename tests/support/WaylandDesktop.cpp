@@ -163,7 +163,10 @@ TWaylandDesktop::TWaylandDesktop(TCompositor kind, const fs::path& scratch, int 
     runtime_ = scratch_ / "runtime";
     fs::create_directories(runtime_);
     fs::permissions(runtime_, fs::perms::owner_all, fs::perm_options::replace);
-    socket_ = "torvani-wl-" + std::to_string(getpid()) + "-" + CompositorName(kind);
+    // A name of its own each time: a compositor of the same kind that was just ended may still
+    // hold the last one's socket for a moment, and a client that connects there is reset.
+    static int made = 0;
+    socket_ = "torvani-wl-" + std::to_string(getpid()) + "-" + std::to_string(++made) + "-" + CompositorName(kind);
     const fs::path log = scratch_ / "compositor.log";
 
     std::vector<std::string> environment{"XDG_RUNTIME_DIR=" + runtime_.string(), "WAYLAND_DISPLAY=", "DISPLAY="};
