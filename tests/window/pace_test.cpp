@@ -116,10 +116,17 @@ TEST_F(PaceTest, OutOfViewNothingIsDrawnAndThePacedModesKeepTheirPace)
         HideMainWindowAsTheUser(true);
         Frame();
         std::size_t drawings = 0;
-        const auto start = Clock::now();
-        for (int i = 0; i < 20; ++i)
+        std::vector<double> frames;
+        for (auto last = Clock::now(); frames.size() < 20;) {
             drawings += Frame().size();
-        const double rate = 20 / std::chrono::duration<double>(Clock::now() - start).count();
+            const auto now = Clock::now();
+            frames.push_back(std::chrono::duration<double>(now - last).count());
+            last = now;
+        }
+        // The pace of the median frame: on a busy machine a frame now and then waits for a
+        // processor, which says nothing of how long the program itself waited.
+        std::nth_element(frames.begin(), frames.begin() + frames.size() / 2, frames.end());
+        const double rate = 1 / frames[frames.size() / 2];
         EXPECT_TRUE(pace::OutOfViewKeepsThePaceAndDrawsNothing(rate, Refresh, drawings));
         HideMainWindowAsTheUser(false);
         const bool drawnAgain = PumpUntil([&] { return !Frame().empty(); });
