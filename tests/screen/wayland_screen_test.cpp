@@ -28,7 +28,9 @@ namespace {
 
 constexpr TColor Face = 0xD4D0C8;
 constexpr int ClientWidth = 801, ClientHeight = 509, PageWidth = 800, PageHeight = 475;
-constexpr int Samples = 150;
+// The erased share needs the more samples; that every sample is whole with the box clear, fewer.
+constexpr int FlickerSamples = 300;
+constexpr int ClearSamples = 150;
 constexpr auto MaxGap = 8ms;
 
 std::string Slurp(const fs::path& path)
@@ -97,7 +99,7 @@ TEST_P(WaylandScreenStates, WholePagesWithTheBoxClearAndTheEraseSeenWithItTicked
     ASSERT_TRUE(WaitUntil([&] { return ClassifyScreen(take(), Face) == TScreenState::Page; }, 10s))
         << "no page reached the screen";
 
-    const TScreenTally normal = SampleScreen(take, Face, Samples, MaxGap, 1);
+    const TScreenTally normal = SampleScreen(take, Face, ClearSamples, MaxGap, 1);
     EXPECT_EQ(normal.Page, normal.Total()) << normal.Describe();
 
     // The box has the keyboard's focus from the start, and sway gives the keyboard to a new window.
@@ -109,10 +111,10 @@ TEST_P(WaylandScreenStates, WholePagesWithTheBoxClearAndTheEraseSeenWithItTicked
             << "the frames tool's window never showed\n" << Output();
     ASSERT_TRUE(WaitUntil([&] { return ClassifyScreen(take(), Face) == TScreenState::Erased; }, 10s))
         << "the erase never reached the screen";
-    const TScreenTally flicker = SampleScreen(take, Face, Samples, MaxGap, 2);
+    const TScreenTally flicker = SampleScreen(take, Face, FlickerSamples, MaxGap, 2);
     RecordProperty("erased_percent", static_cast<int>(flicker.Share(TScreenState::Erased) * 100));
-    EXPECT_GE(flicker.Share(TScreenState::Erased), 0.25) << flicker.Describe();
-    EXPECT_LE(flicker.Share(TScreenState::Erased), 0.95) << flicker.Describe();
+    EXPECT_GE(flicker.Share(TScreenState::Erased), FewestErasedShare) << flicker.Describe();
+    EXPECT_LE(flicker.Share(TScreenState::Erased), MostErasedShare) << flicker.Describe();
     EXPECT_EQ(flicker.Mixed, 0) << flicker.Describe();
     std::printf("%s%s: normal %s; flicker %s\n", CompositorName(GetParam().compositor),
                 GetParam().vsync ? " --vsync" : "", normal.Describe().c_str(), flicker.Describe().c_str());
