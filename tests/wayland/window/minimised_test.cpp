@@ -61,6 +61,10 @@ protected:
     }
 };
 
+// The test desktops' outputs refresh at 60 Hz. The rate seen in view is no measure of it on a
+// busy machine, where frames late for a processor bring it down.
+constexpr double OutputRefresh = 60;
+
 TEST_F(MinimisedTest, NothingIsDrawnThePacedModesKeepTheTimersPaceAndFramesGoOn)
 {
     // A second in view, paced, as a window is before its user minimises it: its frames come at
@@ -87,7 +91,7 @@ TEST_F(MinimisedTest, NothingIsDrawnThePacedModesKeepTheTimersPaceAndFramesGoOn)
         EXPECT_FALSE(window->InView());
         const double perSecond = run.Frames / run.Seconds;
         if (row.flicker || row.paced) {
-            EXPECT_TRUE(pace::OutOfViewKeepsThePaceAndDrawsNothing(perSecond, rate, run.Drawn.size()));
+            EXPECT_TRUE(pace::OutOfViewKeepsThePaceAndDrawsNothing(perSecond, OutputRefresh, run.Drawn.size()));
             EXPECT_TRUE(pace::AsleepWhileWaiting(run.ProcessorShare * run.Seconds, run.Seconds,
                                                  pace::MostProcessorShareCopying));
         } else {
@@ -105,7 +109,7 @@ TEST_F(MinimisedTest, NothingIsDrawnThePacedModesKeepTheTimersPaceAndFramesGoOn)
     const TRun back = RunFrames(30);
     EXPECT_TRUE(window->InView());
     EXPECT_EQ(back.Drawn.size(), 30u) << "a block copy a frame";
-    EXPECT_TRUE(pace::PacedAtTheRefresh(back.Frames / back.Seconds, rate));
+    EXPECT_TRUE(pace::PacedAtTheRefresh(back.Frames / back.Seconds, OutputRefresh));
 }
 
 } // namespace
