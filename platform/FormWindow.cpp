@@ -1,6 +1,7 @@
 #include "platform/FormWindow.h"
 
 #include "platform/Forms.h"
+#include "platform/KeptException.h"
 #include "platform/Pace.h"
 #include "platform/SysUtils.h"
 #include "platform/WindowSystem.h"
@@ -84,6 +85,15 @@ void TFormWindow::CopyFrom(const TRect& dest, const TCanvas& source, const TRect
         native_->Push();
     }
     Pace().Hold(ClockInView(), shownAtRefresh);
+}
+
+void TFormWindow::RepaintKeepingErrors(const TRect& area)
+{
+    try {
+        Repaint(area);
+    } catch (...) {
+        KeepException();
+    }
 }
 
 void TFormWindow::Repaint(const TRect& area)

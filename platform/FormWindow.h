@@ -42,6 +42,9 @@ public:
     // the erase held for a refresh, the pages painted over it and pushed, and the paint held for
     // the next.
     void Repaint(const TRect& area);
+    // The same from a window system's own loop, where nothing may unwind: what the repaint
+    // raises is kept for the common layer to raise once the loop has returned.
+    void RepaintKeepingErrors(const TRect& area);
 
 private:
     // The window's clock while a hold can be timed by it; null when the timer must time it.

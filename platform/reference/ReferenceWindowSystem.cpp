@@ -395,13 +395,8 @@ public:
     {
         const TRect area = Intersect(damage_, {0, 0, ClientWidth(), ClientHeight()});
         damage_ = {};
-        if (area.IsEmpty() || minimised_)
-            return;
-        try {
-            owner_.Repaint(area);
-        } catch (...) {
-            KeepException();
-        }
+        if (!minimised_)
+            owner_.RepaintKeepingErrors(area);
     }
 
 private:

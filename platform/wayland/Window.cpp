@@ -203,11 +203,7 @@ void TWaylandWindow::AfterDispatch()
     if (!invalid_.IsEmpty() && InView()) {
         const TRect area = invalid_;
         invalid_ = {};
-        try {
-            owner_.Repaint(area);
-        } catch (...) {
-            KeepException();
-        }
+        owner_.RepaintKeepingErrors(area);
     }
     if (CommitDue())
         Commit();

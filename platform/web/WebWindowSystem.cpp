@@ -166,13 +166,7 @@ public:
     {
         const TRect area = Intersect(damage_, {0, 0, ClientWidth(), ClientHeight()});
         damage_ = {};
-        if (area.IsEmpty())
-            return;
-        try {
-            owner_.Repaint(area);
-        } catch (...) {
-            KeepException();
-        }
+        owner_.RepaintKeepingErrors(area);
     }
 
 private:
