@@ -85,7 +85,7 @@ TPictureSize ReadSize(DBusMessage* reply)
 
 } // namespace
 
-TBitmap KWinScreenshot(const std::string& busAddress, const TRect& area)
+TBitmap KWinScreenshot(const std::string& busAddress, const TRect& area, bool native)
 {
     TBus bus(busAddress);
     int pipe[2];
@@ -102,6 +102,17 @@ TBitmap KWinScreenshot(const std::string& busAddress, const TRect& area)
     dbus_message_iter_append_basic(&arguments, DBUS_TYPE_UINT32, &width);
     dbus_message_iter_append_basic(&arguments, DBUS_TYPE_UINT32, &height);
     dbus_message_iter_open_container(&arguments, DBUS_TYPE_ARRAY, "{sv}", &options);
+    if (native) {
+        DBusMessageIter entry, value;
+        const char* key = "native-resolution";
+        const dbus_bool_t yes = TRUE;
+        dbus_message_iter_open_container(&options, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
+        dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
+        dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, DBUS_TYPE_BOOLEAN_AS_STRING, &value);
+        dbus_message_iter_append_basic(&value, DBUS_TYPE_BOOLEAN, &yes);
+        dbus_message_iter_close_container(&entry, &value);
+        dbus_message_iter_close_container(&options, &entry);
+    }
     dbus_message_iter_close_container(&arguments, &options);
     dbus_message_iter_append_basic(&arguments, DBUS_TYPE_UNIX_FD, &pipe[1]);
     DBusMessage* reply = nullptr;

@@ -7,4 +7,5 @@
 #include "platform/Graphics.h"
 
 // The area of the screen, in its coordinates; raises std::runtime_error where KWin gives none.
-TBitmap KWinScreenshot(const std::string& busAddress, const TRect& area);
+// `native`: in the output's own pixels, as many as its scale makes of the area, not the area's.
+TBitmap KWinScreenshot(const std::string& busAddress, const TRect& area, bool native = false);

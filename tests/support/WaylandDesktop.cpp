@@ -349,12 +349,12 @@ TBitmap ParsePpm(const std::string& bytes)
 
 } // namespace
 
-TBitmap TWaylandDesktop::Screenshot(const std::optional<TRect>& rect) const
+TBitmap TWaylandDesktop::Screenshot(const std::optional<TRect>& rect, bool native) const
 {
     if (kind_ == TCompositor::KWin) {
         std::string address = Slurp(scratch_ / "bus");
         address.erase(address.find_last_not_of('\n') + 1);
-        return KWinScreenshot(address, rect.value_or(TRect{0, 0, 1280, 1024}));
+        return KWinScreenshot(address, rect.value_or(TRect{0, 0, 1280, 1024}), native);
     }
     if (kind_ != TCompositor::Sway && kind_ != TCompositor::Cage)
         throw std::logic_error("only wlroots' screens are read back through grim");

@@ -95,8 +95,9 @@ public:
 
     // What the output shows now, through the compositor's own screenshots (weston headless:
     // weston-screenshooter; sway and cage: grim; KWin: its ScreenShot2 interface), of `rect` where
-    // given (in the layout's coordinates).
-    TBitmap Screenshot(const std::optional<TRect>& rect = std::nullopt) const;
+    // given (in the layout's coordinates). `native` (KWin only): in the output's own pixels, as
+    // many as its scale makes of the rectangle.
+    TBitmap Screenshot(const std::optional<TRect>& rect = std::nullopt, bool native = false) const;
     // sway's answer to swaymsg `arguments` (Sway only); raises std::runtime_error on a failure.
     std::string SwayMessage(const std::string& arguments) const;
     // Types keys to the focused window (Sway only, through wtype): `arguments` are wtype's.

@@ -1,20 +1,27 @@
 // The program follows the scale of the output its window is on, read from what it tells the
 // compositor (libwayland's protocol log, WAYLAND_DEBUG=1): sway's output scale changed while it
 // runs, and a window on the scale-1 output of two, 1 and 2, then moved to the other; and KWin's
-// preferred fractional scale, drawn through viewports.
+// preferred fractional scale, drawn through viewports, and its screen at 1.5 read back against the
+// page resampled once.
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
-#include <tuple>
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "BmpWriter.h"
 #include "ScratchFolder.h"
 #include "WaitUntil.h"
 #include "WaylandDesktop.h"
@@ -81,6 +88,91 @@ bool ShownAt(const std::map<std::string, TSurfaceShows>& surfaces, int scale)
     return band && page;
 }
 
+// A page the scroll leaves as it is: every column alike, its rows of two colours by turns, and
+// the riders' files empty (no error: nothing drawn). No mix of the two colours is a grey, so
+// nothing on the screen but the page lies between them.
+constexpr TColor Dark = 0x1020A0, Light = 0xF0C828;
+
+double Channel(TColor colour, int channel)
+{
+    return static_cast<double>((colour >> (16 - 8 * channel)) & 0xFF);
+}
+
+std::vector<TColor> StillPageColumn()
+{
+    std::vector<TColor> column;
+    for (int y = 0; y < 475; ++y)
+        column.push_back(y % 2 == 0 ? Dark : Light);
+    return column;
+}
+
+void WriteStillPagePictures(const fs::path& folder)
+{
+    fs::create_directories(folder);
+    BmpRecipe background;
+    background.width = 800;
+    background.height = 475;
+    for (const TColor colour : StillPageColumn())
+        background.pixels.insert(background.pixels.end(), 800, colour);
+    const std::vector<std::uint8_t> bytes = BuildBmp(background);
+    for (const char* name : {"BG1.bmp", "BG2.bmp"})
+        std::ofstream(folder / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    for (const char* name : {"UnitR.bmp", "UnitL.bmp"})
+        std::ofstream(folder / name, std::ios::binary);
+}
+
+// Whether a screen pixel is some mix of the page's two colours.
+bool OnThePage(TColor pixel)
+{
+    double mix = 0, weight = 0;
+    for (int c = 0; c < 3; ++c) {
+        const double span = Channel(Light, c) - Channel(Dark, c);
+        mix += (Channel(pixel, c) - Channel(Dark, c)) * span;
+        weight += span * span;
+    }
+    mix /= weight;
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(Channel(Dark, c) + mix * (Channel(Light, c) - Channel(Dark, c)) - Channel(pixel, c)) > 4)
+            return false;
+    return mix > -0.02 && mix < 1.02;
+}
+
+// The column resampled once onto `rows` screen rows, linearly between pixel centres as a
+// compositor's filter does, `shift` screen rows down: the value of screen row y.
+double Resampled(const std::vector<TColor>& column, int rows, double shift, int y, int channel)
+{
+    const double at = (y - shift + 0.5) * static_cast<double>(column.size()) / rows - 0.5;
+    const int last = static_cast<int>(column.size()) - 1;
+    if (at <= 0)
+        return Channel(column.front(), channel);
+    if (at >= last)
+        return Channel(column.back(), channel);
+    const int below = static_cast<int>(at);
+    const double part = at - below;
+    return Channel(column[below], channel) * (1 - part) + Channel(column[below + 1], channel) * part;
+}
+
+// The largest difference in a channel between the screen's rows [top, bottom) at column x and
+// the column resampled once onto them, at the best of a few placements and sizes a compositor's
+// rounding can give: the page's top within a row of `top`, its height `rows` or one row less.
+double LeastDifference(const TBitmap& shot, int x, int top, int bottom, const std::vector<TColor>& column,
+                       double rows)
+{
+    double least = 1e9;
+    for (const int height : {static_cast<int>(std::floor(rows)), static_cast<int>(std::ceil(rows))})
+        for (int eighth = -8; eighth <= 8; ++eighth) {
+            const double shift = top + eighth / 8.0;
+            double most = 0;
+            // The first and last rows can mix with what is beside the page.
+            for (int y = top + 2; y < bottom - 2; ++y)
+                for (int c = 0; c < 3; ++c)
+                    most = std::max(most, std::abs(Channel(shot.Row(y)[x], c) - Resampled(column, height, shift, y, c)));
+            least = std::min(least, most);
+        }
+    return least;
+}
+
 class ScaleTest : public ::testing::Test {
 protected:
     void SetUp() override { scratch_ = MakeScratchFolder("torvani-scale"); }
@@ -92,13 +184,14 @@ protected:
             fs::remove_all(scratch_);
     }
 
-    void Start(int outputs, const std::vector<std::string>& config, TCompositor kind = TCompositor::Sway)
+    void Start(int outputs, const std::vector<std::string>& config, TCompositor kind = TCompositor::Sway,
+               const fs::path& pictures = TORVANI_ASSETS_DIR)
     {
         desktop_ = std::make_unique<TWaylandDesktop>(kind, scratch_ / "desktop", 1, config, outputs);
         std::vector<std::string> environment = desktop_->Environment();
         environment.push_back("WAYLAND_DEBUG=1");
         program_ = std::make_unique<TProcessGroup>(std::vector<std::string>{std::string(TORVANI_BIN_DIR) + "/torvani"},
-                                                   TORVANI_ASSETS_DIR, environment, scratch_ / "program.log");
+                                                   pictures, environment, scratch_ / "program.log");
     }
     std::string Log() const { return Slurp(scratch_ / "program.log"); }
 
@@ -171,6 +264,53 @@ TEST_F(ScaleTest, KWinsPreferredFractionalScaleIsDrawnThroughViewports)
         program_.reset();
         desktop_.reset();
     }
+}
+
+// At 1.5 the page's own buffer is shown through the viewport, so the compositor's filter is the
+// only resampling between the page and the screen: what KWin shows is the page resampled once onto
+// the 1200 x 712.5 pixels it covers, not a page widened to 2 and shrunk again.
+TEST_F(ScaleTest, AtKWinsOneAndAHalfTheScreenShowsThePageResampledOnce)
+{
+    const fs::path pictures = scratch_ / "pictures";
+    WriteStillPagePictures(pictures);
+    Start(1, {"--scale", "1.5"}, TCompositor::KWin, pictures);
+    const std::vector<TColor> page = StillPageColumn();
+    TBitmap shot(0, 0);
+    int top = 0, bottom = 0;
+    const bool shown = WaitUntil(
+        [&] {
+            std::this_thread::sleep_for(100ms);
+            // The output is 1280 x 1024 at 1.5: 1920 x 1536 of its own pixels, the window in the middle.
+            shot = desktop_->Screenshot(TRect{0, 0, 1280, 1024}, true);
+            const int x = shot.Width() / 2;
+            top = bottom = 0;
+            for (int y = 0, start = 0; y <= shot.Height(); ++y)
+                if (y == shot.Height() || !OnThePage(shot.Row(y)[x])) {
+                    if (y - start > bottom - top)
+                        std::tie(top, bottom) = std::pair{start, y};
+                    start = y + 1;
+                }
+            return bottom - top > 700;
+        },
+        20s);
+    ASSERT_TRUE(shown) << "no page on KWin's screen; the longest run of its rows is " << bottom - top;
+    EXPECT_NEAR(bottom - top, 475 * 1.5, 1.0) << "the page's height on the screen";
+    const int middle = (top + bottom) / 2, x = shot.Width() / 2;
+    int left = x, right = x;
+    while (left > 0 && shot.Row(middle)[left - 1] == shot.Row(middle)[x])
+        --left;
+    while (right < shot.Width() && shot.Row(middle)[right] == shot.Row(middle)[x])
+        ++right;
+    EXPECT_NEAR(right - left, 800 * 1.5, 1.0) << "the page's width on the screen";
+
+    const double once = LeastDifference(shot, x, top, bottom, page, 475 * 1.5);
+    EXPECT_LE(once, 4.0) << "KWin's screen is not the page resampled once: a channel differs by " << once;
+    // The same page widened to 2 and then shrunk to the same pixels is told apart by the rows.
+    std::vector<TColor> doubled;
+    for (const TColor colour : page)
+        doubled.insert(doubled.end(), 2, colour);
+    const double twice = LeastDifference(shot, x, top, bottom, doubled, 475 * 1.5);
+    EXPECT_GT(twice, 4.0 * 4) << "rows that cannot tell one resampling from two (" << twice << ")";
 }
 
 } // namespace
