@@ -4,8 +4,9 @@
 //
 // composed frames a second natively (headless), on node, and in Chromium (?uncapped); the paced
 // page's processor share, the browser's processes counted, beside an empty page that only runs
-// requestAnimationFrame; the first picture's time after the page's start; the sizes sent, raw and
-// compressed. Needs build/ (scripts/build) and build-web/ (scripts/build-web). With --screenshots,
+// requestAnimationFrame and one that only puts a page-sized picture on a canvas at each (the
+// least a page showing a new canvas a frame costs); the first picture's time after the page's
+// start; the sizes sent, raw and compressed. Needs build/ (scripts/build) and build-web/ (scripts/build-web). With --screenshots,
 // the page with the box clear and ticked is written there as PNG.
 import { spawnSync } from 'node:child_process';
 import { readFileSync, readdirSync, writeFileSync, mkdirSync } from 'node:fs';
@@ -99,7 +100,24 @@ firsts.sort((x, y) => x - y);
 
 browser = await Browser.launch();
 const empty = 'data:text/html,<title>empty</title><script>function f(){requestAnimationFrame(f)}f()</script>';
+// The least any page pays that shows a new canvas at every animation frame: a page-sized
+// ImageData put on a canvas like ours, with next to nothing composed into it.
+const putOnly = 'data:text/html,' + encodeURIComponent(`<title>put only</title><body style="margin:0"><script>
+const canvas = document.body.appendChild(document.createElement('canvas'));
+canvas.width = 800; canvas.height = 475;
+const context = canvas.getContext('2d', { willReadFrequently: true });
+const image = new ImageData(800, 475), words = new Uint32Array(image.data.buffer);
+let n = 0;
+function frame() {
+  n++;
+  for (let i = 0; i < words.length; i += 97) words[i] = 0xff000000 | (n * 2654435761 + i);
+  context.putImageData(image, 0, 0);
+  requestAnimationFrame(frame);
+}
+frame();
+</script></body>`);
 const emptyShare = await share(browser, empty, 10);
+const putShare = await share(browser, putOnly, 10);
 const pacedShare = await share(browser, base, 10);
 const paced = await browser.open(base);
 await paced.until(`window.torvani && window.torvani.module && ${w} && ${w}.puts > 0`);
@@ -123,6 +141,7 @@ console.log(`  Chromium, paced                              ${((p1[0] - p0[0]) /
 console.log(`flicker mode, paced: ${perSecond(0)} erases, ${perSecond(1)} paints and ${perSecond(2)} animation frames a second`);
 console.log(`processor share over 10 s, the browser's processes counted (1.0 = one core):`);
 console.log(`  empty page running requestAnimationFrame     ${emptyShare.toFixed(3)}`);
+console.log(`  a page that only puts 800 x 475 a frame      ${putShare.toFixed(3)}  (${(putShare / emptyShare).toFixed(2)} x the empty page)`);
 console.log(`  the paced page                               ${pacedShare.toFixed(3)}  (${(pacedShare / emptyShare).toFixed(2)} x the empty page)`);
 console.log(`first picture after the page's start, 5 loads: median ${firsts[2].toFixed(0)} ms (${firsts.map(t => t.toFixed(0)).join(', ')})`);
 console.log('sizes sent, raw and gzip -9:');
