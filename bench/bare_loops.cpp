@@ -1,12 +1,14 @@
 // torvani-bare: the yardsticks for the windowed frame rate, as bare Xlib loops with nothing of the
 // program in them, on a window and a page of the program's sizes.
 //
-//   torvani-bare serial|ceiling [--frames N]
+//   torvani-bare serial|ceiling|copying [--frames N]
 //
 // serial   copies a whole page into one shared image, puts it and waits for the server (XSync):
 //          the best a design can do that draws on the page the server reads.
 // ceiling  puts a ring of three shared images, waiting only for each one's completion event
 //          before putting it again, and draws nothing: what the server itself can take.
+// copying  the ceiling's ring, with a whole page copied into each image before it is put: the
+//          best a program can do that writes every pixel of a page each frame.
 //
 // The last line on standard output is "frames N seconds S fps F", as torvani-frames prints it.
 #include <chrono>
@@ -87,7 +89,7 @@ Window MapWindow(Display* display)
     return window;
 }
 
-// The page the serial loop copies: one background's worth of varied pixels.
+// The page the copying loops copy: one background's worth of varied pixels.
 std::vector<std::uint32_t> SourcePage()
 {
     std::vector<std::uint32_t> page(static_cast<std::size_t>(PageWidth) * PageHeight);
@@ -96,20 +98,6 @@ std::vector<std::uint32_t> SourcePage()
             page[static_cast<std::size_t>(y) * PageWidth + x] =
                 static_cast<std::uint32_t>((x * 7 & 0xFF) << 16 | (y * 3 & 0xFF) << 8 | ((x ^ y) & 0xFF));
     return page;
-}
-
-long RunSerial(Display* display, Window window, GC gc, Segment& segment, long frames)
-{
-    const std::vector<std::uint32_t> page = SourcePage();
-    const std::size_t rowBytes = PageWidth * sizeof(std::uint32_t);
-    for (long frame = 0; frame < frames; ++frame) {
-        for (int y = 0; y < PageHeight; ++y)
-            std::memcpy(segment.info.shmaddr + static_cast<std::ptrdiff_t>(y) * segment.image->bytes_per_line,
-                        page.data() + static_cast<std::size_t>(y) * PageWidth, rowBytes);
-        XShmPutImage(display, window, gc, segment.image, 0, 0, 0, 0, PageWidth, PageHeight, False);
-        XSync(display, False);
-    }
-    return frames;
 }
 
 void AwaitCompletion(Display* display, int completionType, std::vector<Segment>& ring, Segment& segment)
@@ -126,12 +114,33 @@ void AwaitCompletion(Display* display, int completionType, std::vector<Segment>&
     }
 }
 
-long RunCeiling(Display* display, Window window, GC gc, std::vector<Segment>& ring, long frames)
+void CopyPage(const std::vector<std::uint32_t>& page, Segment& segment)
+{
+    for (int y = 0; y < PageHeight; ++y)
+        std::memcpy(segment.info.shmaddr + static_cast<std::ptrdiff_t>(y) * segment.image->bytes_per_line,
+                    page.data() + static_cast<std::size_t>(y) * PageWidth, PageWidth * sizeof(std::uint32_t));
+}
+
+long RunSerial(Display* display, Window window, GC gc, Segment& segment, long frames)
+{
+    const std::vector<std::uint32_t> page = SourcePage();
+    for (long frame = 0; frame < frames; ++frame) {
+        CopyPage(page, segment);
+        XShmPutImage(display, window, gc, segment.image, 0, 0, 0, 0, PageWidth, PageHeight, False);
+        XSync(display, False);
+    }
+    return frames;
+}
+
+long RunRing(Display* display, Window window, GC gc, std::vector<Segment>& ring, long frames, bool copying)
 {
     const int completionType = XShmGetEventBase(display) + ShmCompletion;
+    const std::vector<std::uint32_t> page = copying ? SourcePage() : std::vector<std::uint32_t>{};
     for (long frame = 0; frame < frames; ++frame) {
         Segment& segment = ring[static_cast<std::size_t>(frame) % ring.size()];
         AwaitCompletion(display, completionType, ring, segment);
+        if (copying)
+            CopyPage(page, segment);
         XShmPutImage(display, window, gc, segment.image, 0, 0, 0, 0, PageWidth, PageHeight, True);
         segment.busy = true;
         XFlush(display);
@@ -149,8 +158,8 @@ int main(int argc, char** argv)
     std::string_view mode = argc > 1 ? argv[1] : "";
     if (argc == 4 && std::string_view(argv[2]) == "--frames")
         frames = std::strtol(argv[3], nullptr, 10);
-    if ((mode != "serial" && mode != "ceiling") || (argc != 2 && argc != 4) || frames <= 0) {
-        std::fputs("usage: torvani-bare serial|ceiling [--frames N]\n", stderr);
+    if ((mode != "serial" && mode != "ceiling" && mode != "copying") || (argc != 2 && argc != 4) || frames <= 0) {
+        std::fputs("usage: torvani-bare serial|ceiling|copying [--frames N]\n", stderr);
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -173,7 +182,7 @@ int main(int argc, char** argv)
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     const long done = mode == "serial" ? RunSerial(display, window, gc, ring[0], frames)
-                                       : RunCeiling(display, window, gc, ring, frames);
+                                       : RunRing(display, window, gc, ring, frames, mode == "copying");
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
 
     for (Segment& segment : ring)
