@@ -5,8 +5,9 @@
 //   torvani-frames --help | --version
 //
 // --dump writes the page after each listed frame as DIR/frame-K.bmp (24-bit, bottom-up).
-// The last line on standard output is "frames N seconds S fps F". Where standard error is a
-// terminal, a line there shows how far the run has got until then.
+// The last line on standard output is "frames N seconds S fps F"; with --window, the one before
+// it tells when the first page went to the display (for timing the start-up). Where standard
+// error is a terminal, a line there shows how far the run has got until then.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -56,6 +57,8 @@ const char* const Help =
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n"
     "\n"
+    "With --window, the line before it is \"first page at T\": when the first frame's page went\n"
+    "to the display, in seconds since 1970 by the system clock, for timing the start-up.\n"
     "The last line on standard output is \"frames N seconds S fps F\". Exit status: 0 when all\n"
     "frames ran; 1 when a picture cannot be loaded or a file written, with the reason on\n"
     "standard error; 2 for wrong arguments.\n";
@@ -239,6 +242,7 @@ int RunFrames(const Options& options)
         Form1->CheckBox1.Toggle();
 
     Clock::duration busy{};
+    std::optional<std::chrono::system_clock::time_point> firstPage;
     std::int64_t done = 0;
     TProgress progress(options.frames, Clock::now());
     while (done < options.frames && !Application->Terminated()) {
@@ -250,6 +254,9 @@ int RunFrames(const Options& options)
         bool idleDone = true;
         Application->Idle(idleDone);
         const Clock::time_point end = Clock::now();
+        // The window was shown configured, so the first frame's page has gone to the display.
+        if (options.window && !firstPage)
+            firstPage = std::chrono::system_clock::now();
         busy += end - start;
         ++done;
         progress.Tick(done, end);
@@ -259,6 +266,8 @@ int RunFrames(const Options& options)
     }
     progress.Clear();
 
+    if (firstPage)
+        std::printf("first page at %.6f\n", std::chrono::duration<double>(firstPage->time_since_epoch()).count());
     const double seconds = std::chrono::duration<double>(busy).count();
     std::printf("frames %lld seconds %.3f fps %.1f\n", static_cast<long long>(done), seconds,
                 seconds > 0 ? static_cast<double>(done) / seconds : 0.0);

@@ -12,6 +12,7 @@
 #include <poll.h>
 
 #include <libdecor.h>
+#include <pango/pangocairo.h>
 #include <wayland-client.h>
 
 #include "platform/Forms.h"
@@ -217,6 +218,11 @@ std::unique_ptr<TWindowSystem> ConnectWayland(std::string& why)
               ": " + std::strerror(errno) + ")";
         return nullptr;
     }
+    // Fontconfig reads its whole configuration before the first text can be laid out, the window's
+    // and libdecor's title alike. Pango does that on a thread of its own from the font map's
+    // making: made now, the reading runs beside the round trips, libdecor's loading and the
+    // window's configuring instead of holding up the first page.
+    pango_cairo_font_map_get_default();
     auto system = std::make_unique<TWaylandWindowSystem>();
     system->Display = display;
     // What was bound goes with the connection, and is not destroyed again.
