@@ -218,11 +218,6 @@ std::unique_ptr<TWindowSystem> ConnectWayland(std::string& why)
               ": " + std::strerror(errno) + ")";
         return nullptr;
     }
-    // Fontconfig reads its whole configuration before the first text can be laid out, the window's
-    // and libdecor's title alike. Pango does that on a thread of its own from the font map's
-    // making: made now, the reading runs beside the round trips, libdecor's loading and the
-    // window's configuring instead of holding up the first page.
-    pango_cairo_font_map_get_default();
     auto system = std::make_unique<TWaylandWindowSystem>();
     system->Display = display;
     // What was bound goes with the connection, and is not destroyed again.
@@ -268,6 +263,12 @@ std::unique_ptr<TWindowSystem> ConnectWayland(std::string& why)
         return nullptr;
     }
     SayWhenNoDecorationPlugin();
+    // Fontconfig reads its whole configuration before the first text can be laid out, the window's
+    // and libdecor's title alike. Pango does that on a thread of its own from the font map's
+    // making: made now, the reading runs beside the window's making and configuring instead of
+    // holding up the first page. Not before: a failure before here unloads this module, and with
+    // it the code that thread runs.
+    pango_cairo_font_map_get_default();
     connected = system.get();
     return system;
 }
