@@ -258,8 +258,10 @@ TEST_F(WinePresentationTest, PacedFramesFollowTheRefreshAtLittleCpuAndAreTheSame
     ASSERT_EQ(paced->WaitForExit(20s), std::optional<int>(0));
 
     float seconds = 0, fps = 0;
-    ASSERT_EQ(std::sscanf(Slurp(dir_ / "paced.txt").c_str(), "frames 360 seconds %f fps %f", &seconds, &fps), 2)
-        << Slurp(dir_ / "paced.txt");
+    const std::string printed = Slurp(dir_ / "paced.txt");
+    const std::size_t last = printed.rfind("frames ");
+    ASSERT_NE(last, std::string::npos) << printed;
+    ASSERT_EQ(std::sscanf(printed.c_str() + last, "frames 360 seconds %f fps %f", &seconds, &fps), 2) << printed;
     std::cout << std::fixed << std::setprecision(1) << "paced under Wine: " << fps << " frames a second, CPU "
               << 100 * cpu / wall << " % of the wall time" << std::endl;
     // Held tighter here than the shared floor: within three frames a second of the refresh.
