@@ -1,7 +1,7 @@
 // torvani-bare: the yardsticks for the windowed frame rate, as bare Xlib loops with nothing of the
 // program in them, on a window and a page of the program's sizes.
 //
-//   torvani-bare serial|ceiling|copying [--frames N]
+//   torvani-bare serial|ceiling|copying|paced [--frames N]
 //
 // serial   copies a whole page into one shared image, puts it and waits for the server (XSync):
 //          the best a design can do that draws on the page the server reads.
@@ -9,6 +9,9 @@
 //          before putting it again, and draws nothing: what the server itself can take.
 // copying  the ceiling's ring, with a whole page copied into each image before it is put: the
 //          best a program can do that writes every pixel of a page each frame.
+// paced    presents one unchanged pixmap of the page's size at every refresh through Present,
+//          waiting for each to complete: the floor of a client that shows a page a refresh and
+//          draws nothing, for the --vsync processor share.
 //
 // The last line on standard output is "frames N seconds S fps F", as torvani-frames prints it.
 #include <chrono>
@@ -22,9 +25,11 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <xcb/present.h>
 
 namespace {
 
@@ -150,6 +155,44 @@ long RunRing(Display* display, Window window, GC gc, std::vector<Segment>& ring,
     return frames;
 }
 
+long RunPaced(Display* display, Window window, GC gc, long frames)
+{
+    xcb_connection_t* connection = XGetXCBConnection(display);
+    const xcb_query_extension_reply_t* present = xcb_get_extension_data(connection, &xcb_present_id);
+    if (present == nullptr || !present->present)
+        Fail("no Present on this display");
+    const Pixmap pixmap = XCreatePixmap(display, window, PageWidth, PageHeight, 24);
+    XSetForeground(display, gc, 0x808080);
+    XFillRectangle(display, pixmap, gc, 0, 0, PageWidth, PageHeight);
+    const std::uint32_t eventId = xcb_generate_id(connection);
+    xcb_special_event_t* events = xcb_register_for_special_xge(connection, &xcb_present_id, eventId, nullptr);
+    xcb_present_select_input(connection, eventId, static_cast<xcb_window_t>(window),
+                             XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY);
+    std::uint64_t lastMsc = 0;
+    for (long frame = 1; frame <= frames; ++frame) {
+        const auto serial = static_cast<std::uint32_t>(frame);
+        xcb_present_pixmap(connection, static_cast<xcb_window_t>(window), static_cast<xcb_pixmap_t>(pixmap), serial,
+                           0, 0, 0, 0, 0, 0, 0, XCB_PRESENT_OPTION_NONE, lastMsc + 1, 0, 0, 0, nullptr);
+        xcb_flush(connection);
+        for (bool done = false; !done;) {
+            xcb_generic_event_t* event = xcb_wait_for_special_event(connection, events);
+            if (event == nullptr)
+                Fail("the connection to the display is lost");
+            const auto* complete = reinterpret_cast<const xcb_present_complete_notify_event_t*>(event);
+            if (reinterpret_cast<const xcb_present_generic_event_t*>(event)->evtype ==
+                    XCB_PRESENT_EVENT_COMPLETE_NOTIFY &&
+                complete->serial == serial) {
+                lastMsc = complete->msc;
+                done = true;
+            }
+            std::free(event);
+        }
+    }
+    xcb_unregister_for_special_event(connection, events);
+    XFreePixmap(display, pixmap);
+    return frames;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -158,8 +201,9 @@ int main(int argc, char** argv)
     std::string_view mode = argc > 1 ? argv[1] : "";
     if (argc == 4 && std::string_view(argv[2]) == "--frames")
         frames = std::strtol(argv[3], nullptr, 10);
-    if ((mode != "serial" && mode != "ceiling" && mode != "copying") || (argc != 2 && argc != 4) || frames <= 0) {
-        std::fputs("usage: torvani-bare serial|ceiling|copying [--frames N]\n", stderr);
+    if ((mode != "serial" && mode != "ceiling" && mode != "copying" && mode != "paced") || (argc != 2 && argc != 4) ||
+        frames <= 0) {
+        std::fputs("usage: torvani-bare serial|ceiling|copying|paced [--frames N]\n", stderr);
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -181,8 +225,9 @@ int main(int argc, char** argv)
 
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
-    const long done = mode == "serial" ? RunSerial(display, window, gc, ring[0], frames)
-                                       : RunRing(display, window, gc, ring, frames, mode == "copying");
+    const long done = mode == "serial"  ? RunSerial(display, window, gc, ring[0], frames)
+                      : mode == "paced" ? RunPaced(display, window, gc, frames)
+                                        : RunRing(display, window, gc, ring, frames, mode == "copying");
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
 
     for (Segment& segment : ring)
