@@ -57,9 +57,9 @@ const char* const Help =
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n"
     "\n"
-    "With --window, the line before it is \"first page at T\": when the first frame's page went\n"
-    "to the display, in seconds since 1970 by the system clock, for timing the start-up.\n"
-    "The last line on standard output is \"frames N seconds S fps F\". Exit status: 0 when all\n"
+    "The last line on standard output is \"frames N seconds S fps F\". With --window, the line\n"
+    "before it is \"first page at T\": when the first frame's page went to the display, in\n"
+    "seconds since 1970 by the system clock, for timing the start-up. Exit status: 0 when all\n"
     "frames ran; 1 when a picture cannot be loaded or a file written, with the reason on\n"
     "standard error; 2 for wrong arguments.\n";
 
