@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,7 +20,7 @@
 
 #include <gtest/gtest.h>
 
-#include "BmpWriter.h"
+#include "SceneFixture.h"
 #include "ScratchFolder.h"
 #include "WaitUntil.h"
 #include "WaylandDesktop.h"
@@ -109,17 +108,14 @@ std::vector<TColor> StillPageColumn()
 void WriteStillPagePictures(const fs::path& folder)
 {
     fs::create_directories(folder);
-    BmpRecipe background;
-    background.width = 800;
-    background.height = 475;
-    for (const TColor colour : StillPageColumn())
-        background.pixels.insert(background.pixels.end(), 800, colour);
-    const std::vector<std::uint8_t> bytes = BuildBmp(background);
+    const std::vector<TColor> column = StillPageColumn();
+    TBitmap background(800, 475);
+    for (int y = 0; y < background.Height(); ++y)
+        std::fill_n(background.Row(y), background.Width(), column[static_cast<std::size_t>(y)]);
     for (const char* name : {"BG1.bmp", "BG2.bmp"})
-        std::ofstream(folder / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        WritePicture((folder / name).string(), background);
     for (const char* name : {"UnitR.bmp", "UnitL.bmp"})
-        std::ofstream(folder / name, std::ios::binary);
+        WriteEmptyFile((folder / name).string());
 }
 
 // Whether a screen pixel is some mix of the page's two colours.
@@ -155,7 +151,7 @@ double Resampled(const std::vector<TColor>& column, int rows, double shift, int 
 
 // The largest difference in a channel between the screen's rows [top, bottom) at column x and
 // the column resampled once onto them, at the best of a few placements and sizes a compositor's
-// rounding can give: the page's top within a row of `top`, its height `rows` or one row less.
+// rounding can give: the page's top within a row of `top`, its height `rows` rounded down or up.
 double LeastDifference(const TBitmap& shot, int x, int top, int bottom, const std::vector<TColor>& column,
                        double rows)
 {
