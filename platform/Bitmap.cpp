@@ -1,5 +1,14 @@
 #include "platform/Bitmap.h"
 
+#include <atomic>
+
+std::uint64_t TBitmap::NewSerial()
+{
+    // Bitmaps are made on more than one thread: the reference desktop serves on its own.
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 void TBitmap::MakeOpaqueRuns() const
 {
     runs_.Runs.clear();

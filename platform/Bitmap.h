@@ -91,6 +91,10 @@ public:
     {
     }
 
+    // Names these pixels: no other bitmap, and no other state of this one, ever has the same, and
+    // a copy of a bitmap has its original's. A page's buffer knows by it what it was drawn from.
+    std::uint64_t Serial() const { return serial_; }
+
     int Width() const { return width_; }
     int Height() const { return height_; }
     bool Empty() const { return width_ == 0 || height_ == 0; }
@@ -108,13 +112,13 @@ public:
     // for writing before that use, not after it.
     std::uint32_t* Row(int y)
     {
-        runsValid_ = false;
+        Touched();
         return pixels_.data() + static_cast<std::size_t>(y) * width_;
     }
     const std::uint32_t* Row(int y) const { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
     TPixels Pixels()
     {
-        runsValid_ = false;
+        Touched();
         return {pixels_.data(), width_, height_, width_};
     }
 
@@ -128,8 +132,15 @@ public:
     }
 
 private:
+    static std::uint64_t NewSerial();
+    void Touched()
+    {
+        runsValid_ = false;
+        serial_ = NewSerial();
+    }
     void MakeOpaqueRuns() const;
 
+    std::uint64_t serial_ = NewSerial();
     int width_ = 0;
     int height_ = 0;
     bool transparent_ = false;

@@ -20,10 +20,12 @@ public:
     {
     }
     TPixels Pixels() override { return {pixels_.data(), width_, height_, width_}; }
+    TBufferRecord* Record() override { return &record_; }
 
 private:
     int width_, height_;
     std::vector<std::uint32_t> pixels_;
+    TBufferRecord record_;
 };
 
 // Clips a w x h block placed at (x, y) on a target of tw x th. Returns false when nothing is left;
@@ -175,12 +177,41 @@ void TCanvas::Draw(int x, int y, const TBitmap* graphic)
     int w = graphic->Width(), h = graphic->Height(), sx = 0, sy = 0;
     if (!Clip(x, y, w, h, sx, sy, target_.Width, target_.Height))
         return;
-    Prepare({x, y, x + w, y + h}, !graphic->Transparent());
-    if (graphic->Transparent())
+    const TRect block{x, y, x + w, y + h};
+    Prepare(block, !graphic->Transparent());
+    if (graphic->Transparent()) {
         KeyRuns(target_.Row(y) + x, target_.Stride, *graphic, sx, sy, w, h);
-    else
+        Overdrawn(block);
+    } else if (TBufferRecord::TKept* kept = record_ != nullptr ? record_->Find(graphic->Serial(), block, sx, sy)
+                                                                 : nullptr) {
+        Mend(*kept, *graphic);
+    } else {
         CopyRows(target_.Row(y) + x, target_.Stride, graphic->Row(sy) + sx, graphic->Width(), w, h, Streaming());
-    Changed({x, y, x + w, y + h});
+        if (record_ != nullptr)
+            record_->Drew(graphic->Serial(), block, sx, sy);
+    }
+    Changed(block);
+}
+
+// The buffer holds this drawing but where other drawings went over it since: those blocks alone
+// are drawn again. Through the cache: they are a rider's size, a few lines each.
+void TCanvas::Mend(TBufferRecord::TKept& kept, const TBitmap& graphic)
+{
+    for (int i = 0; i < kept.DentCount; ++i) {
+        const TRect& dent = kept.Dents[static_cast<std::size_t>(i)];
+        const int sx = kept.SourceLeft + (dent.Left - kept.Block.Left);
+        const int sy = kept.SourceTop + (dent.Top - kept.Block.Top);
+        CopyRows(target_.Row(dent.Top) + dent.Left, target_.Stride, graphic.Row(sy) + sx, graphic.Width(),
+                 dent.Width(), dent.Height(), false);
+    }
+    kept.DentCount = 0;
+    memory_->PartlyKept();
+}
+
+void TCanvas::Overdrawn(const TRect& block)
+{
+    if (record_ != nullptr)
+        record_->Overdrawn(block);
 }
 
 void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& sourceRect)
@@ -207,6 +238,7 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& so
     Prepare({x, y, x + w, y + h}, true);
     CopyRows(target_.Row(y) + x, target_.Stride, from.Row(s.Top + sy) + s.Left + sx, from.Stride, w, h,
              Streaming());
+    Overdrawn({x, y, x + w, y + h});
     Changed({x, y, x + w, y + h});
 }
 
@@ -221,10 +253,11 @@ void TCanvas::FillRect(const TRect& rect, TColor color)
     Prepare(r, true);
     for (int y = r.Top; y < r.Bottom; ++y)
         std::fill(target_.Row(y) + r.Left, target_.Row(y) + r.Right, color);
+    Overdrawn(r);
     Changed(r);
 }
 
-TCanvas::TCanvas(TPageMemory& memory) : target_(memory.Pixels()), memory_(&memory)
+TCanvas::TCanvas(TPageMemory& memory) : target_(memory.Pixels()), memory_(&memory), record_(memory.Record())
 {
     carry_.Reset(target_.Height);
 }
@@ -239,8 +272,9 @@ void TCanvas::MoveAndCover(const TRect& block, bool opaque)
         memory_->Move();
         memory_->Drawing();
         const TPixels moved = memory_->Pixels();
+        record_ = memory_->Record();
         if (moved.Data != target_.Data) {
-            carry_.Begin(target_, memory_->Streaming());
+            carry_.Begin(target_, memory_->Streaming(), record_);
             target_ = moved;
         }
     }
@@ -260,10 +294,11 @@ void TPageCarry::Reset(int height)
     pending_ = false;
 }
 
-void TPageCarry::Begin(const TPixels& from, bool streaming)
+void TPageCarry::Begin(const TPixels& from, bool streaming, TBufferRecord* record)
 {
     from_ = from;
     streaming_ = streaming;
+    record_ = record;
     std::fill(drawn_.begin(), drawn_.end(), TRun{});
     pending_ = true;
 }
@@ -307,11 +342,58 @@ void TPageCarry::CopyRow(const TPixels& to, int y, const TRun& drawn) const
     const std::uint32_t* source = from_.Row(y);
     if (drawn.Left >= drawn.Right) {
         CopyPixels(target, source, static_cast<std::size_t>(to.Width), streaming_);
+        if (record_ != nullptr)
+            record_->Overdrawn({0, y, to.Width, y + 1});
         return;
     }
     CopyPixels(target, source, static_cast<std::size_t>(drawn.Left), streaming_);
     CopyPixels(target + drawn.Right, source + drawn.Right, static_cast<std::size_t>(to.Width - drawn.Right),
                streaming_);
+    if (record_ != nullptr) {
+        record_->Overdrawn({0, y, drawn.Left, y + 1});
+        record_->Overdrawn({drawn.Right, y, to.Width, y + 1});
+    }
+}
+
+TBufferRecord::TKept* TBufferRecord::Find(std::uint64_t serial, const TRect& block, int sourceLeft, int sourceTop)
+{
+    for (int i = 0; i < count_; ++i) {
+        TKept& kept = kept_[static_cast<std::size_t>(i)];
+        if (kept.Serial == serial && kept.Block == block && kept.SourceLeft == sourceLeft &&
+            kept.SourceTop == sourceTop)
+            return &kept;
+    }
+    return nullptr;
+}
+
+void TBufferRecord::Drew(std::uint64_t serial, const TRect& block, int sourceLeft, int sourceTop)
+{
+    // What it covers a part of is still there in the rest, but that is seldom drawn alike again.
+    int left = 0;
+    for (int i = 0; i < count_; ++i)
+        if (Intersect(kept_[static_cast<std::size_t>(i)].Block, block).IsEmpty())
+            kept_[static_cast<std::size_t>(left++)] = kept_[static_cast<std::size_t>(i)];
+    count_ = left;
+    // Full: the oldest goes.
+    if (count_ == MaxKept) {
+        std::move(kept_.begin() + 1, kept_.end(), kept_.begin());
+        --count_;
+    }
+    kept_[static_cast<std::size_t>(count_++)] = {serial, block, sourceLeft, sourceTop, {}, 0};
+}
+
+void TBufferRecord::Overdrawn(const TRect& block)
+{
+    for (int i = 0; i < count_; ++i) {
+        TKept& kept = kept_[static_cast<std::size_t>(i)];
+        const TRect dent = Intersect(kept.Block, block);
+        if (dent.IsEmpty())
+            continue;
+        if (kept.DentCount < MaxDents)
+            kept.Dents[static_cast<std::size_t>(kept.DentCount++)] = dent;
+        else
+            kept.Dents[MaxDents - 1] = Union(kept.Dents[MaxDents - 1], dent);
+    }
 }
 
 void TStoreChooser::Composed(Clock::duration time)
@@ -372,9 +454,11 @@ TStoreChooser::Clock::duration TStoreChooser::Median() const
 void TPageMemory::HandedOver()
 {
     if (drawing_) {
-        stores_.Composed(TStoreChooser::Clock::now() - drawingSince_);
+        if (!partlyKept_)
+            stores_.Composed(TStoreChooser::Clock::now() - drawingSince_);
         drawing_ = false;
     }
+    partlyKept_ = false;
     streaming_ = stores_.Streaming();
 }
 

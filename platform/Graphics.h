@@ -73,6 +73,37 @@ private:
     int gap_ = Interval;
 };
 
+// What one buffer of a page is known to hold: the opaque drawings still in it, each with the
+// blocks drawn over it since. Every other frame the backgrounds stand where they stood in the
+// buffer's last frame, and drawing them again needs only to mend where the riders were. Only the
+// canvas writes to a page's buffers, so what it saw go in is what they hold.
+class TBufferRecord {
+public:
+    static constexpr int MaxKept = 4;
+    static constexpr int MaxDents = 16;
+    struct TKept {
+        std::uint64_t Serial = 0;
+        TRect Block;
+        int SourceLeft = 0, SourceTop = 0;
+        // Within Block; past MaxDents the last grows to hold the new ones as well.
+        std::array<TRect, MaxDents> Dents{};
+        int DentCount = 0;
+    };
+
+    // The kept drawing of the bitmap `serial`'s pixels from (sourceLeft, sourceTop) onto `block`,
+    // or null.
+    TKept* Find(std::uint64_t serial, const TRect& block, int sourceLeft, int sourceTop);
+    // An opaque drawing made whole: it is kept, and any kept one it covers a part of is not.
+    void Drew(std::uint64_t serial, const TRect& block, int sourceLeft, int sourceTop);
+    // The pixels of `block` changed by anything else.
+    void Overdrawn(const TRect& block);
+    void Forget() { count_ = 0; }
+
+private:
+    std::array<TKept, MaxKept> kept_{};
+    int count_ = 0;
+};
+
 // Pixel memory for a page: plain heap memory, or memory the display reads directly. The display
 // may go on reading a page after it was handed over; such memory has more than one buffer, and the
 // page moves to one the display is done with before it is drawn on again.
@@ -89,6 +120,12 @@ public:
     // True while opaque copies onto the page go straight to memory, past the cache: see
     // TStoreChooser.
     bool Streaming() const { return streaming_; }
+    // What the buffer that holds the page holds, for memory that keeps it; null for none. It
+    // lasts as long as the buffer, and a buffer made again starts with an empty one.
+    virtual TBufferRecord* Record() { return nullptr; }
+    // A drawing of this frame was found in the buffer already: the frame's compose time says
+    // nothing of the way the page is written.
+    void PartlyKept() { partlyKept_ = true; }
     // The canvas's word before each drawing, once the page has a buffer to draw on: the first
     // drawing after a hand-over starts the frame's compose time.
     void Drawing()
@@ -113,6 +150,7 @@ protected:
 
 private:
     bool drawing_ = false;
+    bool partlyKept_ = false;
     TStoreChooser::Clock::time_point drawingSince_{};
 };
 
@@ -123,8 +161,9 @@ private:
 class TPageCarry {
 public:
     void Reset(int height);
-    // `streaming`: the rows are copied straight to memory.
-    void Begin(const TPixels& from, bool streaming);
+    // `streaming`: the rows are copied straight to memory. `record`: what the buffer drawn on
+    // holds, told of every row copied into it; may be null.
+    void Begin(const TPixels& from, bool streaming, TBufferRecord* record);
     bool Pending() const { return pending_; }
     // Before a drawing on a block of `to`: an opaque one only covers the block, any other needs
     // the block's rows up to date first.
@@ -139,6 +178,7 @@ private:
     void CopyRow(const TPixels& to, int y, const TRun& drawn) const;
 
     TPixels from_;
+    TBufferRecord* record_ = nullptr;
     std::vector<TRun> drawn_;
     bool pending_ = false;
     bool streaming_ = false;
@@ -185,12 +225,16 @@ private:
         memory_->Drawing();
     }
     void MoveAndCover(const TRect& block, bool opaque);
+    void Mend(TBufferRecord::TKept& kept, const TBitmap& graphic);
+    void Overdrawn(const TRect& block);
     void Changed(const TRect& rect);
     bool Streaming() const { return memory_ != nullptr && memory_->Streaming(); }
 
     TPixels target_;
     TCanvasDevice* device_ = nullptr;
     TPageMemory* memory_ = nullptr;
+    // What target_ holds, where its memory keeps that.
+    TBufferRecord* record_ = nullptr;
     // Bringing a page up to date changes which buffer holds its pixels, not what they are.
     mutable TPageCarry carry_;
 };

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -341,11 +342,17 @@ INSTANTIATE_TEST_SUITE_P(Canvas, CanvasFillRect,
 
 // Page memory of a few heap buffers that start out as junk, and a display that reads whichever
 // buffer it is handed until it is told it is done: a window system's ring, without the window.
+// `keeps`: each buffer keeps a record of what it holds, as the window systems' do.
 class RingMemory : public TPageMemory {
 public:
-    explicit RingMemory(int buffers) : buffers_(static_cast<std::size_t>(buffers), TBitmap(CanvasWidth, CanvasHeight, Junk)) {}
+    RingMemory(int buffers, bool keeps)
+        : buffers_(static_cast<std::size_t>(buffers), TBitmap(CanvasWidth, CanvasHeight, Junk)),
+          records_(keeps ? buffers_.size() : 0)
+    {
+    }
 
     TPixels Pixels() override { return buffers_[current_].Pixels(); }
+    TBufferRecord* Record() override { return records_.empty() ? nullptr : &records_[current_]; }
     void Move() override
     {
         current_ = (current_ + 1) % buffers_.size();
@@ -353,6 +360,8 @@ public:
         ++moves;
     }
     void Present() { inFlight_ = true; }
+    // The display is done with the page before the next frame is drawn.
+    void Done() { inFlight_ = false; }
     void SetStreaming(bool value) { streaming_ = value; }
 
     static constexpr std::uint32_t Junk = 0x5A5A5A;
@@ -360,6 +369,7 @@ public:
 
 private:
     std::vector<TBitmap> buffers_;
+    std::vector<TBufferRecord> records_;
     std::size_t current_ = 0;
 };
 
@@ -377,23 +387,31 @@ struct MovingCase {
 };
 
 // The same frames on a canvas over one bitmap and on a page that moves to the next buffer after
-// every presented frame: the page must read the same after every frame, whatever the buffers
-// held, and whether its copies go through the cache or straight to memory.
+// every presented frame, or stays in one the display is done with at once: the page must read the
+// same after every frame, whatever the buffers held, whether they keep a record of it, and whether
+// its copies go through the cache or straight to memory.
 class MovingPage : public ::testing::TestWithParam<MovingCase> {};
 
 TEST_P(MovingPage, ReadsAsOnePlainBitmapAfterEveryFrame)
 {
     constexpr int Frames = 7; // as many as moves counts
     for (int buffers : {1, 2, 3})
-    for (bool streaming : {false, true}) {
-        SCOPED_TRACE(::testing::Message() << buffers << " buffers, streaming " << streaming);
+    for (bool streaming : {false, true})
+    for (bool keeps : {false, true})
+    for (bool doneAtOnce : {false, true}) {
+        if (doneAtOnce && !keeps)
+            continue;
+        SCOPED_TRACE(::testing::Message() << buffers << " buffers, streaming " << streaming << ", keeps "
+                                          << keeps << ", done at once " << doneAtOnce);
         TBitmap plain(CanvasWidth, CanvasHeight, Back);
         TCanvas reference(plain.Pixels());
-        RingMemory ring(buffers);
+        RingMemory ring(buffers, keeps);
         ring.SetStreaming(streaming);
         TCanvas page(ring);
         page.FillRect({0, 0, CanvasWidth, CanvasHeight}, Back);
         ring.Present();
+        if (doneAtOnce)
+            ring.Done();
         for (int frame = 0; frame < Frames; ++frame) {
             SCOPED_TRACE(frame);
             GetParam().frame.draw(reference, frame);
@@ -405,8 +423,10 @@ TEST_P(MovingPage, ReadsAsOnePlainBitmapAfterEveryFrame)
             ASSERT_EQ(PixelsOf(seen), PixelsOf(plain));
             if (GetParam().frame.presented)
                 ring.Present();
+            if (doneAtOnce)
+                ring.Done();
         }
-        EXPECT_EQ(ring.moves, GetParam().frame.moves);
+        EXPECT_EQ(ring.moves, doneAtOnce ? 0 : GetParam().frame.moves);
     }
 }
 
@@ -475,6 +495,73 @@ INSTANTIATE_TEST_SUITE_P(
                         c.CopyRect({0, 0, 6, 4}, c, {2, 3, 8, 7});
                         c.Draw(f, 1, &sprite);
                     }}},
+        // Where the buffers keep what they hold, a background drawn where the buffer holds it
+        // already is drawn again only where riders went over it.
+        MovingCase{"BackgroundsStandStillEveryOtherFrame",
+                   {[](TCanvas& c, int f) {
+                        // Wider than the page: a scroll of one pixel draws the same block from
+                        // another column.
+                        static const TBitmap a = Numbered(2 * CanvasWidth, CanvasHeight);
+                        static const TBitmap sprite = Sprite();
+                        c.Draw(-(f / 2), 0, &a);
+                        c.Draw(f, f % 3, &sprite);
+                        c.Draw(7 - f, 5, &sprite);
+                    }}},
+        MovingCase{"PositionsComeBackEverySecondFrame",
+                   {[](TCanvas& c, int f) {
+                        static const TBitmap a = Numbered(CanvasWidth, CanvasHeight);
+                        static const TBitmap b = Solid(CanvasWidth, CanvasHeight, 0x002200);
+                        static const TBitmap sprite = Sprite();
+                        c.Draw(-(f % 2), 0, &a);
+                        c.Draw(CanvasWidth - f % 2, 0, &b);
+                        c.Draw(f, 2, &sprite);
+                        if (f % 3 == 0)
+                            c.FillRect({f, 6, f + 2, 8}, 0x000077);
+                    }}},
+        MovingCase{"MoreRidersThanARecordTellsApart",
+                   {[](TCanvas& c, int f) {
+                        static const TBitmap a = Numbered(CanvasWidth, CanvasHeight);
+                        static const TBitmap sprite = Sprite();
+                        c.Draw(0, 0, &a);
+                        for (int i = 0; i < TBufferRecord::MaxDents + 5; ++i)
+                            c.Draw((i * 3 + f) % CanvasWidth - 1, (i * 5 + f) % CanvasHeight - 1, &sprite);
+                    }}},
+        MovingCase{"ABackgroundChangedBetweenFrames",
+                   {[](TCanvas& c, int f) {
+                        static TBitmap a = Numbered(CanvasWidth, CanvasHeight);
+                        if (f % 2 == 1)
+                            a.Row(3)[4] = 0x300000 + static_cast<std::uint32_t>(f);
+                        c.Draw(0, 0, &a);
+                    }}},
+        MovingCase{"ABackgroundMadeAgainInThePlaceOfTheLast",
+                   {[](TCanvas& c, int f) {
+                        static std::optional<TBitmap> a;
+                        a.emplace(CanvasWidth, CanvasHeight, 0x100000 * static_cast<std::uint32_t>(f + 1));
+                        c.Draw(0, 0, &*a);
+                    }}},
+        MovingCase{"OpaqueDrawingsOverEachOtherInTurn",
+                   {[](TCanvas& c, int f) {
+                        static const TBitmap a = Numbered(CanvasWidth, CanvasHeight);
+                        static const TBitmap b = Solid(4, 3, 0x660066);
+                        c.Draw(0, 0, &a);
+                        c.Draw(2 + f % 2, 2, &b);
+                    }}},
+        // A rider drawn first takes its rows over from the buffer left, in a buffer that held a
+        // background there; the background, drawn after it where that buffer had it, must come
+        // back on the whole of those rows.
+        MovingCase{"RowsBroughtOverBeforeABackgroundComesBack",
+                   {[](TCanvas& c, int f) {
+                        static const TBitmap a = Numbered(CanvasWidth, 4);
+                        static const TBitmap other = Solid(CanvasWidth, 4, 0x770000);
+                        static const TBitmap sprite = Sprite();
+                        if (f % 2 == 1) {
+                            c.Draw(0, 0, &other);
+                            return;
+                        }
+                        if (f % 4 == 2)
+                            c.Draw(4, 1, &sprite);
+                        c.Draw(0, 0, &a);
+                    }}},
         MovingCase{"FramesThatDrawNothing", {[](TCanvas&, int) {}, true, 0}},
         MovingCase{"FramesDrawnButNotPresented",
                    {[](TCanvas& c, int f) {
@@ -483,6 +570,35 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     false, 1}}),
     [](const auto& info) { return info.param.name; });
+
+// A heap page keeps a record too. A pixel changed behind the canvas's back shows which pixels a
+// drawing made again: a background drawn where the page holds it already is drawn only where a
+// rider went over it, and it is still reported whole, for a page in view to show.
+TEST(KeptDrawing, IsDrawnAgainOnlyWhereOthersWentOverIt)
+{
+    const TBitmap back = Numbered(CanvasWidth, CanvasHeight);
+    const TBitmap sprite = Sprite();
+    std::unique_ptr<TPageMemory> memory = AllocateHeapPage(CanvasWidth, CanvasHeight);
+    TCanvas page(*memory);
+    std::vector<TRect> changes;
+    page.OnChange = [&changes](const TRect& r) { changes.push_back(r); };
+    page.Draw(0, 0, &back);
+    page.Draw(5, 4, &sprite);
+    constexpr std::uint32_t Mark = 0x123456;
+    memory->Pixels().Row(0)[0] = Mark;
+    changes.clear();
+
+    page.Draw(0, 0, &back);
+    EXPECT_EQ(memory->Pixels().Row(0)[0], Mark);
+    for (int y = 4; y < 6; ++y)
+        for (int x = 5; x < 8; ++x)
+            EXPECT_EQ(memory->Pixels().Row(y)[x], back.Row(y)[x]) << x << ", " << y;
+    EXPECT_EQ(changes, (std::vector<TRect>{{0, 0, CanvasWidth, CanvasHeight}}));
+
+    // Anywhere else it is drawn whole.
+    page.Draw(-1, 0, &back);
+    EXPECT_EQ(memory->Pixels().Row(0)[0], back.Row(0)[1]);
+}
 
 // --- Row copies ----------------------------------------------------------------------------------
 

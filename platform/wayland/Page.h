@@ -19,6 +19,7 @@ public:
     TWaylandPage& operator=(const TWaylandPage&) = delete;
 
     TPixels Pixels() override;
+    TBufferRecord* Record() override { return &records_[current_]; }
     void Move() override;
 
     // The page is complete as it is: it is the one to show next, and the canvas moves off it before
@@ -38,6 +39,7 @@ private:
     void Update();
 
     std::array<TShmBuffer, BufferCount> buffers_;
+    std::array<TBufferRecord, BufferCount> records_;
     int current_ = 0;
     int latest_ = -1; // complete and not yet shown; -1 for none
     TPixels latestPixels_;

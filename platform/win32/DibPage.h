@@ -20,6 +20,7 @@ public:
     TDibPage& operator=(const TDibPage&) = delete;
 
     TPixels Pixels() override { return {bits_, width_, height_, width_}; }
+    TBufferRecord* Record() override { return &record_; }
     HDC Dc() const { return dc_; }
 
 private:
@@ -29,5 +30,6 @@ private:
     HDC dc_ = nullptr;
     HGDIOBJ previous_ = nullptr;
     std::uint32_t* bits_ = nullptr;
+    TBufferRecord record_;
     int width_ = 0, height_ = 0;
 };

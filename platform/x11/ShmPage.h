@@ -35,6 +35,7 @@ public:
     TShmPage& operator=(const TShmPage&) = delete;
 
     TPixels Pixels() override;
+    TBufferRecord* Record() override { return &segments_[current_].record; }
     void Move() override;
     // Queues one XShmPutImage of part of the page and sends it on its way. The page is in flight
     // until the server says it has read it.
@@ -61,6 +62,7 @@ private:
         int busy = 0; // puts the server has not yet reported read
         Pixmap pixmap = None;
         bool presented = false; // its pixmap is with Present
+        TBufferRecord record;
     };
 
     explicit TShmPage(Display* display) : display_(display) {}
