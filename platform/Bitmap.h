@@ -108,8 +108,8 @@ public:
         transparentColor_ = value;
     }
 
-    // Writable pixels: the opaque runs are made again before the next use. A pointer taken here is
-    // for writing before that use, not after it.
+    // Writable pixels, with a new serial: the opaque runs are made again before the next use. A
+    // pointer taken here is for writing before that use (a drawing of the bitmap), not after it.
     std::uint32_t* Row(int y)
     {
         Touched();
