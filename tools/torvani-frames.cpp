@@ -254,9 +254,12 @@ int RunFrames(const Options& options)
         bool idleDone = true;
         Application->Idle(idleDone);
         const Clock::time_point end = Clock::now();
-        // The window was shown configured, so the first frame's page has gone to the display.
-        if (options.window && !firstPage)
+        // The window was shown configured. The first frame's page went to the display with the
+        // frame (X11, Windows) or goes with the commit of the dispatch that follows (Wayland).
+        if (options.window && !firstPage) {
+            Application->ProcessMessages();
             firstPage = std::chrono::system_clock::now();
+        }
         busy += end - start;
         ++done;
         progress.Tick(done, end);

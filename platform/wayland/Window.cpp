@@ -172,6 +172,7 @@ void TWaylandWindow::Unmap()
     wl_display_flush(system_.Display);
     mapped_ = configured_ = false;
     bandDirty_ = true;
+    pageSent_ = false;
 }
 
 void TWaylandWindow::OutputsChanged()
@@ -210,10 +211,12 @@ void TWaylandWindow::AfterDispatch()
 }
 
 // A callback that came late is followed by a commit asking for the next at once, with nothing
-// new in it: only callbacks that come promptly again bring the window back into view.
+// new in it: only callbacks that come promptly again bring the window back into view. The first
+// page follows the window's first commit at once rather than at that commit's callback, which
+// would leave the page's place empty for as long as a refresh.
 bool TWaylandWindow::CommitDue() const
 {
-    const bool ready = clock_.Answered() || clock_.Stalled();
+    const bool ready = clock_.Answered() || clock_.Stalled() || (pageDirty_ && pageShown_ && !pageSent_);
     return ((pageDirty_ || bandDirty_ || commitWanted_) && ready) || (clock_.Answered() && clock_.Doubting());
 }
 
@@ -278,9 +281,13 @@ void TWaylandWindow::Commit()
 {
     if (bandDirty_)
         DrawBand();
-    const bool early = !clock_.Answered(), outOfView = clock_.OutOfView();
-    if (pageDirty_ && CommitPage() && tally_ != nullptr)
-        tally_->Committing(surface_, !pageShown_, early, outOfView);
+    // Early: before the last page's callback; the first page has none to wait for.
+    const bool early = !clock_.Answered() && pageSent_, outOfView = clock_.OutOfView();
+    if (pageDirty_ && CommitPage()) {
+        if (tally_ != nullptr)
+            tally_->Committing(surface_, !pageShown_, early, outOfView);
+        pageSent_ = pageSent_ || pageShown_;
+    }
     clock_.Committing();
     wl_surface_commit(surface_);
     commitWanted_ = false;

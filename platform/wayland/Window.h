@@ -127,6 +127,8 @@ private:
     int pageLeft_ = 0, pageTop_ = 0, pageWidth_ = 0, pageHeight_ = 0;
     bool pageShown_ = false;
     bool pageDirty_ = false;
+    // A page has been committed since the window was mapped.
+    bool pageSent_ = false;
 
     std::vector<TBoxView> boxes_;
     int focus_ = -1;

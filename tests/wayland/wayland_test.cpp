@@ -372,6 +372,26 @@ TEST_F(WaylandTest, VsyncKeepsTheRepaintRateAndUncappedCommitsOnePageARepaint)
     }
 }
 
+// The first page goes with the first frame, not a refresh after the window's first commit: a run
+// of one frame has committed it when the tool says the first page went, whenever weston repaints.
+TEST_F(WaylandTest, TheFirstPageIsCommittedWithTheFirstFrame)
+{
+    Start(TCompositor::WestonHeadless, 1, {"[core]", "repaint-window=16"});
+    for (const char* paced : {"", "--vsync"}) {
+        SCOPED_TRACE(*paced != '\0' ? paced : "uncapped");
+        std::vector<std::string> args{"--window", "--frames", "1"};
+        if (*paced != '\0')
+            args.push_back(paced);
+        Run("torvani-frames", args, Assets, {"TORVANI_TRACE=1"});
+        ASSERT_EQ(program_->WaitForExit(60s), 0) << Output();
+        EXPECT_NE(Output().find("first page at "), std::string::npos) << Output();
+        const TPresentations seen = ReadPresentations(Output());
+        ASSERT_TRUE(seen.Found) << Output();
+        EXPECT_EQ(seen.Committed, 1) << seen;
+        EXPECT_EQ(seen.Early, 0) << seen;
+    }
+}
+
 // Under GNOME's compositor, whose virtual monitor refreshes 60 times a second and whose seat has
 // neither keyboard nor pointer: the frames tool takes Wayland, keeps the monitor's pace with
 // --vsync, runs far faster without it, and ends by itself with status 0 both times.
