@@ -97,7 +97,6 @@ public:
     void Drew(std::uint64_t serial, const TRect& block, int sourceLeft, int sourceTop);
     // The pixels of `block` changed by anything else.
     void Overdrawn(const TRect& block);
-    void Forget() { count_ = 0; }
 
 private:
     std::array<TKept, MaxKept> kept_{};
