@@ -288,6 +288,12 @@ void TWaylandWindow::Commit()
             tally_->Committing(surface_, !pageShown_, early, outOfView);
         pageSent_ = pageSent_ || pageShown_;
     }
+    // Damaged whole every time, not only when the band is drawn again. libdecor (0.1.1) damages
+    // its border after committing it, so the damage is lost; and the border lies above this
+    // surface. A compositor that paints only what it is told changed (weston) then goes on showing
+    // what the border held before: after the border is drawn again at a new scale, the band's
+    // outer pixels stay blended with its old-scale drawing. Painted again here, they come right.
+    wl_surface_damage(surface_, 0, 0, Everywhere, Everywhere);
     clock_.Committing();
     wl_surface_commit(surface_);
     commitWanted_ = false;
@@ -312,7 +318,6 @@ void TWaylandWindow::DrawBand()
     }
     scale_.Map(surface_, viewport_, scale_.Whole(), width_, height_);
     wl_surface_attach(surface_, buffer.Attach(), 0, 0);
-    wl_surface_damage(surface_, 0, 0, Everywhere, Everywhere);
     bandDirty_ = false;
 }
 
